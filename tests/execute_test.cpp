@@ -1,0 +1,254 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "guarded_bytes.h"
+#include "telegram/plug_interface.h"
+
+namespace quobrell::testing {
+namespace {
+
+// The command's fixed texts, byte for byte.
+const std::string Greeting =
+    "\r\n" + Hex("8360 8383 8362 8367 82c9 8e51 89c1 82b5 82c4 82a2 82e9 95fb 82c9 9364 95f1"
+                 "82f0 9197 82e8 82dc 82b7 8142");  // チャットに参加している方に電報を送ります。
+const std::string Prompt = Hex("8381 8362 835a 815b 8357 82cd 8148 3e");  // メッセージは？>
+const std::string SentSuffix =
+    Hex("29 82b3 82f1 82c9 9364 95f1 82f0 9197 904d 82b5 82dc 82b5 82bd 8142");  // )さんに電報を送信しました。
+
+std::string Confirmation(std::int32_t channel, std::string_view handle, std::string_view id)
+{
+    return "CH:" + std::to_string(channel) + " " + std::string(handle) + "(" + std::string(id) +
+           SentSuffix;
+}
+
+// The whole trace of one run for the expected visits: every channel is
+// asked for; those in `fetched` are looked up; those in `reached` get the
+// telegram and a confirmation line.
+struct Reach {
+    std::int32_t Channel;
+    std::string Handle;
+    std::string Id;
+};
+
+std::string ExpectedRun(const std::string& host, const std::vector<std::int32_t>& fetched,
+                        const std::vector<Reach>& reached, std::string_view sender,
+                        std::string_view message)
+{
+    ExpectedTrace trace(host);
+    trace.SendLine(Greeting).InputLine(Prompt).SendLine("");
+    for (std::int32_t channel = 0; channel <= 100; ++channel) {
+        trace.IsOnline(channel, channel);
+        if (std::find(fetched.begin(), fetched.end(), channel) != fetched.end()) {
+            trace.GetUserData(channel);
+        }
+        for (const auto& r : reached) {
+            if (r.Channel == channel) {
+                trace.SendTelegram(channel, sender, message)
+                    .SendLine(Confirmation(channel, r.Handle, r.Id));
+            }
+        }
+    }
+    trace.SendLine("");
+    return trace.Text();
+}
+
+// Runs the command once for the user on channel 50 and returns its trace.
+std::string RunOnce(FakeHost& host, std::int32_t channel = 50)
+{
+    TPlugInterface instance(channel, host.Record());
+    host.Trace.clear();
+    instance.Execute();
+    return host.Trace;
+}
+
+TEST(Execute, WithNobodyOnlineAsksEveryChannelAndSendsNothing)
+{
+    FakeHost host("A");
+    host.Reply = "hello";
+    ExpectedTrace expected("A");
+    expected.SendLine(Greeting).InputLine(Prompt).SendLine("").IsOnline(0, 100).SendLine("");
+    EXPECT_EQ(RunOnce(host), expected.Text());
+}
+
+TEST(Execute, OneDeliveryReadsExactly)
+{
+    FakeHost host("A");
+    host.SeatUser(50, "S0050", "Sender", "Menu");
+    host.SeatUser(7, "T0001", "Taro", "Chat");
+    host.Reply = "hi";
+    ExpectedTrace expected("A");
+    expected.SendLine(Greeting)
+        .InputLine(Prompt)
+        .SendLine("")
+        .IsOnline(0, 7)
+        .GetUserData(7)
+        .SendTelegram(7, "Sender", "hi")
+        // CH:7 Taro(T0001)さんに電報を送信しました。
+        .SendLine(Hex("43 48 3a 37 20 54 61 72 6f 28 54 30 30 30 31 29 82b3 82f1 82c9 9364 95f1"
+                      "82f0 9197 904d 82b5 82dc 82b5 82bd 8142"))
+        .IsOnline(8, 50)
+        .GetUserData(50)  // the sender is online but not in the chat
+        .IsOnline(51, 100)
+        .SendLine("");
+    EXPECT_EQ(RunOnce(host), expected.Text());
+}
+
+struct Scenario {
+    const char* Name;
+    std::vector<FakeHost::Seat> Seats;  // channel i of the board is Seats[i]; the rest empty
+    std::vector<std::int32_t> Fetched;
+    std::vector<Reach> Reached;
+};
+
+FakeHost::Seat Seat(std::uint32_t online, std::string_view id, std::string_view handle,
+                    std::string_view activity)
+{
+    return {online, MakeUser(id, handle, activity)};
+}
+
+FakeHost::Seat RawActivity(std::uint8_t count, std::string_view bytes)
+{
+    FakeHost::Seat seat{1, MakeUser("ID", "Raw", "")};
+    seat.User.Activity.Length = count;
+    std::copy(bytes.begin(), bytes.end(), seat.User.Activity.Text);
+    return seat;
+}
+
+TEST(Execute, ReachesExactlyTheUsersInTheChatInChannelOrder)
+{
+    const FakeHost::Seat none{};
+    const Scenario scenarios[] = {
+        {"only in the chat counts",
+         {none, Seat(1, "I1", "Lower", "chat"), Seat(1, "I2", "Spaced", "Chat "),
+          Seat(1, "I3", "Longer", "Chatting"), Seat(1, "I4", "Short", "Cha"),
+          Seat(1, "I5", "Empty", ""), Seat(1, "I6", "Upper", "CHAT"), RawActivity(255, "ChatChat"),
+          RawActivity(4, "chat"), Seat(1, "I9", "Member", "Chat")},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {{9, "Member", "I9"}}},
+        {"only an answer of exactly one counts as online",
+         {Seat(2, "I0", "Two", "Chat"), Seat(255, "I1", "Max", "Chat"),
+          Seat(0x100, "I2", "High", "Chat"), Seat(0xABCD0001, "I3", "Noisy", "Chat"),
+          Seat(0, "I4", "Off", "Chat"), Seat(1, "I5", "On", "Chat")},
+         {3, 5},
+         {{3, "Noisy", "I3"}, {5, "On", "I5"}}},
+    };
+    for (const auto& s : scenarios) {
+        FakeHost host("A");
+        for (std::size_t i = 0; i < s.Seats.size(); ++i) {
+            host.Board[i] = s.Seats[i];
+        }
+        host.Reply = "msg";
+        EXPECT_EQ(RunOnce(host, 60), ExpectedRun("A", s.Fetched, s.Reached, "", "msg")) << s.Name;
+    }
+}
+
+TEST(Execute, ScansAscendingToChannel100WhateverTheOrderUsersCameIn)
+{
+    FakeHost host("A");
+    host.SeatUser(9, "ID9", "Nine", "Chat");
+    host.SeatUser(100, "ID100", "Hundred", "Chat");
+    host.SeatUser(3, "ID3", "Three", "Chat");
+    host.Reply = "go";
+    EXPECT_EQ(RunOnce(host, 42), ExpectedRun("A", {3, 9, 100},
+                                             {{3, "Three", "ID3"}, {9, "Nine", "ID9"},
+                                              {100, "Hundred", "ID100"}},
+                                             "", "go"));
+}
+
+TEST(Execute, TheSenderGetsItsOwnTelegramUnderTheNameCapturedAtConstruction)
+{
+    FakeHost host("A");
+    const std::string fullHandle = "FifteenBytesABC";  // all 15 bytes, no terminator stored
+    host.SeatUser(5, "ME", fullHandle, "Chat");
+    TPlugInterface instance(5, host.Record());
+    // The host's record changes after construction; the sender does not.
+    host.SeatUser(5, "ME2", "Renamed", "Chat");
+    host.Reply = "x";
+    host.Trace.clear();
+    instance.Execute();
+    EXPECT_EQ(host.Trace, ExpectedRun("A", {5}, {{5, "Renamed", "ME2"}}, fullHandle, "x"));
+    EXPECT_EQ(instance.Other.Handle.View(), "Renamed") << "Other holds the last user looked up";
+
+    // Each run asks afresh.
+    host.Reply = "y";
+    host.Trace.clear();
+    instance.Execute();
+    EXPECT_EQ(host.Trace, ExpectedRun("A", {5}, {{5, "Renamed", "ME2"}}, fullHandle, "y"));
+}
+
+TEST(Execute, TheMessageIsTheReplyCutTo100BytesOfWholeCharacters)
+{
+    const std::string a = Hex("82 a0");  // あ
+    auto repeat = [](std::string_view unit, std::size_t times) {
+        std::string out;
+        while (times-- > 0) {
+            out += unit;
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string message;
+    } cases[] = {
+        {"empty", "", ""},
+        {"99 bytes", std::string(99, 'm'), std::string(99, 'm')},
+        {"100 bytes", std::string(100, 'm'), std::string(100, 'm')},
+        {"101 bytes", std::string(101, 'm'), std::string(100, 'm')},
+        {"150 bytes", std::string(150, 'm'), std::string(100, 'm')},
+        {"255 bytes", std::string(255, 'm'), std::string(100, 'm')},
+        {"a character across the limit", "A" + repeat(a, 60), "A" + repeat(a, 49)},
+        {"50 double-byte characters", repeat(a, 50), repeat(a, 50)},
+        {"100 half-width katakana", std::string(100, '\xb1'), std::string(100, '\xb1')},
+        {"backslash trail bytes", repeat(Hex("94 5c"), 60), repeat(Hex("94 5c"), 50)},
+    };
+    for (const auto& c : cases) {
+        FakeHost host("A");
+        host.SeatUser(1, "ID", "To", "Chat");
+        host.Reply = c.reply.c_str();
+        EXPECT_EQ(RunOnce(host), ExpectedRun("A", {1}, {{1, "To", "ID"}}, "", c.message)) << c.name;
+    }
+}
+
+TEST(Execute, ReadsNoMoreThan255BytesOfAnUnterminatedReply)
+{
+    for (const std::size_t length : {255u, 256u, 1000u}) {
+        const std::string bytes(length, 'r');
+        const GuardedBytes reply(bytes);  // nothing readable after the last byte
+        FakeHost host("A");
+        host.SeatUser(2, "ID", "To", "Chat");
+        host.Reply = reply.Data();
+        EXPECT_EQ(RunOnce(host), ExpectedRun("A", {2}, {{2, "To", "ID"}}, "", std::string(100, 'r')))
+            << length << " bytes";
+    }
+}
+
+TEST(Execute, ANullReplyIsAnEmptyMessage)
+{
+    FakeHost host("A");
+    host.SeatUser(2, "ID", "To", "Chat");
+    host.Reply = nullptr;
+    EXPECT_EQ(RunOnce(host), ExpectedRun("A", {2}, {{2, "To", "ID"}}, "", ""));
+}
+
+TEST(Execute, ConfirmationsShowWholeFieldsButNeverBytesPastThem)
+{
+    FakeHost host("A");
+    host.SeatUser(100, "12345678", "FifteenBytesABC", "Chat");
+    TUserData& overlong = host.Board[1].User;
+    host.SeatUser(1, "IDxxxxxx", "Handle", "Chat");
+    overlong.Id.Length = 200;      // a count past the field: read as the field
+    overlong.Handle.Length = 16;
+    host.Reply = "m";
+    EXPECT_EQ(RunOnce(host), ExpectedRun("A", {1, 100},
+                                         {{1, std::string("Handle") + std::string(9, '\xcc'), "IDxxxxxx"},
+                                          {100, "FifteenBytesABC", "12345678"}},
+                                         "", "m"));
+}
+
+}  // namespace
+}  // namespace quobrell::testing

@@ -1,0 +1,136 @@
+#include "telegram/plug_interface.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+
+// Counts every allocation made through operator new in this program, so a
+// test can see whether anything was allocated before a host call.
+namespace {
+std::atomic<unsigned long> allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace quobrell::testing {
+namespace {
+
+bool SameBytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+TEST(PlugInterface, ConstructionCopiesTheEntriesAndFetchesItsOwnUserOnly)
+{
+    FakeHost host("A");
+    host.SeatUser(5, "U0005", "Hanako", "Chat");
+    const THostInterface record = host.Record();
+
+    const TPlugInterface instance(5, record);
+
+    EXPECT_EQ(host.Trace, ExpectedTrace("A").GetUserData(5).Text());
+    EXPECT_EQ(instance.Channel, 5);
+    EXPECT_TRUE(SameBytes(instance.Host, record.Callbacks, sizeof record.Callbacks));
+    EXPECT_TRUE(SameBytes(&instance.User, &host.Board[5].User, sizeof(TUserData)));
+    const TUserData zero{};
+    EXPECT_TRUE(SameBytes(&instance.Other, &zero, sizeof zero)) << "storage starts zero-filled";
+}
+
+TEST(PlugInterface, EachInstanceCallsTheEntriesOfItsOwnRecord)
+{
+    FakeHost a("A");
+    FakeHost b("B");
+    a.SeatUser(1, "IDA", "Ann", "Chat");
+    b.SeatUser(2, "IDB", "Bob", "Chat");
+    THostInterface recordA = a.Record();
+    TPlugInterface first(1, recordA);
+    TPlugInterface second(2, b.Record());
+    // Only the copy counts: a record changed after construction is not used.
+    recordA = b.Record();
+
+    first.Print("to A");
+    second.Print("to B");
+
+    EXPECT_EQ(a.Trace, ExpectedTrace("A").GetUserData(1).SendLine("to A").Text());
+    EXPECT_EQ(b.Trace, ExpectedTrace("B").GetUserData(2).SendLine("to B").Text());
+}
+
+TEST(PlugInterface, PrintSendsOneLineCutToWholeCharacters)
+{
+    const std::string a = Hex("82 a0");
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"empty", "", ""},
+        {"one byte", "x", "x"},
+        {"254 bytes", std::string(254, 'x'), std::string(254, 'x')},
+        {"255 bytes", std::string(255, 'x'), std::string(254, 'x')},
+        {"300 bytes", std::string(300, 'x'), std::string(254, 'x')},
+        {"a character across the limit", std::string(253, 'x') + a + "y", std::string(253, 'x')},
+        {"a character ending at the limit", std::string(252, 'x') + a + "y",
+         std::string(252, 'x') + a},
+        {"half-width katakana", std::string(300, '\xb1'), std::string(254, '\xb1')},
+    };
+    for (const auto& c : cases) {
+        FakeHost host("A");
+        const TPlugInterface instance(3, host.Record());
+        host.Trace.clear();
+        instance.Print(c.text);
+        EXPECT_EQ(host.Trace, ExpectedTrace("A").SendLine(c.shown).Text()) << c.name;
+    }
+}
+
+TEST(PlugInterface, DestroyingMakesNoHostCall)
+{
+    FakeHost host("A");
+    auto instance = NewPlugInterface(4, host.Record());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->Channel, 4);
+    host.Trace.clear();
+    instance.reset();
+    EXPECT_EQ(host.Trace, "");
+}
+
+// The host's answer may not come back normally; then nothing may have been
+// allocated, and nothing may stay allocated (LeakSanitizer checks the latter
+// at exit in the sanitizer build).
+TEST(PlugInterface, AFailingHostCallLeavesNothingAllocated)
+{
+    FakeHost host("A");
+    const THostInterface record = host.Record();
+    unsigned long atHostCall = 0;
+    host.OnGetUserData = [&](std::int32_t) {
+        atHostCall = allocations.load();
+        throw std::runtime_error("host gave up");
+    };
+    const unsigned long before = allocations.load();
+    EXPECT_THROW((void)NewPlugInterface(6, record), std::runtime_error);
+    EXPECT_EQ(atHostCall, before) << "allocated before asking the host";
+}
+
+}  // namespace
+}  // namespace quobrell::testing
