@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the DLL again from a copy of the sources in another folder and
+# compares it with the given one: the same sources must give the same bytes.
+# Usage: check_reproducible.sh SOURCE_DIR BUILT_DLL
+set -euo pipefail
+source_dir=$1
+built=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+copy=$work/elsewhere
+mkdir "$copy"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+
+cmake --preset windows -S "$copy" >/dev/null
+cmake --build "$copy/build/windows" --target quobrell_dll >/dev/null
+
+want=$(sha256sum <"$built" | cut -d' ' -f1)
+got=$(sha256sum <"$copy/build/windows/Quobrell.dll" | cut -d' ' -f1)
+if [[ $want != "$got" ]]; then
+  echo "a build in another folder differs: $got, expected $want"
+  cmp -l "$built" "$copy/build/windows/Quobrell.dll" | head -20
+  exit 1
+fi
+echo "same bytes from another folder: sha256 $want"
