@@ -4,57 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "command_trace.h"
 #include "fake_host.h"
 #include "guarded_bytes.h"
 #include "telegram/plug_interface.h"
 
 namespace quobrell::testing {
 namespace {
-
-// The command's fixed texts, byte for byte.
-const std::string Greeting =
-    "\r\n" + Hex("8360 8383 8362 8367 82c9 8e51 89c1 82b5 82c4 82a2 82e9 95fb 82c9 9364 95f1"
-                 "82f0 9197 82e8 82dc 82b7 8142");  // チャットに参加している方に電報を送ります。
-const std::string Prompt = Hex("8381 8362 835a 815b 8357 82cd 8148 3e");  // メッセージは？>
-const std::string SentSuffix =
-    Hex("29 82b3 82f1 82c9 9364 95f1 82f0 9197 904d 82b5 82dc 82b5 82bd 8142");  // )さんに電報を送信しました。
-
-std::string Confirmation(std::int32_t channel, std::string_view handle, std::string_view id)
-{
-    return "CH:" + std::to_string(channel) + " " + std::string(handle) + "(" + std::string(id) +
-           SentSuffix;
-}
-
-// The whole trace of one run for the expected visits: every channel is
-// asked for; those in `fetched` are looked up; those in `reached` get the
-// telegram and a confirmation line.
-struct Reach {
-    std::int32_t Channel;
-    std::string Handle;
-    std::string Id;
-};
-
-std::string ExpectedRun(const std::string& host, const std::vector<std::int32_t>& fetched,
-                        const std::vector<Reach>& reached, std::string_view sender,
-                        std::string_view message)
-{
-    ExpectedTrace trace(host);
-    trace.SendLine(Greeting).InputLine(Prompt).SendLine("");
-    for (std::int32_t channel = 0; channel <= 100; ++channel) {
-        trace.IsOnline(channel, channel);
-        if (std::find(fetched.begin(), fetched.end(), channel) != fetched.end()) {
-            trace.GetUserData(channel);
-        }
-        for (const auto& r : reached) {
-            if (r.Channel == channel) {
-                trace.SendTelegram(channel, sender, message)
-                    .SendLine(Confirmation(channel, r.Handle, r.Id));
-            }
-        }
-    }
-    trace.SendLine("");
-    return trace.Text();
-}
 
 // Runs the command once for the user on channel 50 and returns its trace.
 std::string RunOnce(FakeHost& host, std::int32_t channel = 50)

@@ -1,0 +1,187 @@
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "command_trace.h"
+#include "dll_fixture.h"
+#include "fake_host.h"
+
+namespace quobrell::testing {
+namespace {
+
+using DllInstances = DllTest;
+
+// 内部エラー / Createされていないにも関わらずZelvaneからFreeされた
+const ShownBox StrayFree{0,
+                         Hex("93e0 9594 8347 8389 815b 20 2f 20") + "Create" +
+                             Hex("82b3 82ea 82c4 82a2 82c8 82a2 82c9 82e0 8ad6 82ed 82e7 82b8") +
+                             "Zelvane" + Hex("82a9 82e7") + "Free" + Hex("82b3 82ea 82bd"),
+                         "Error", MB_OK | MB_ICONSTOP};
+
+constexpr std::int32_t OutsideTheTable[] = {-1, 100, 101, INT_MIN, INT_MAX};
+
+TEST_F(DllInstances, CreateFillsASlotAndFreeEmptiesIt)
+{
+    FakeHost host("A");
+    host.SeatUser(5, "ID5", "Five", "Chat");
+    EXPECT_EQ(Dll().IsCalled(), 0u) << "right after loading";
+
+    EXPECT_NE(Dll().Create(5, host.Record()), 0u);
+    EXPECT_EQ(host.Trace, ExpectedTrace("A").GetUserData(5).Text()) << "construction asks once";
+    EXPECT_EQ(Dll().IsCalled(), 1u);
+
+    host.Trace.clear();
+    Dll().Free(5);
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(host.Trace, "") << "freeing calls no host entry";
+}
+
+TEST_F(DllInstances, FreeWithoutAnInstanceShowsTheStopBoxAndChangesNothing)
+{
+    FakeHost host("A");
+    host.SeatUser(7, "ID7", "Seven", "Chat");
+    Dll().Create(7, host.Record());
+    Dll().Create(5, host.Record());
+    Dll().Free(5);
+    host.Trace.clear();
+
+    for (const std::int32_t channel : {5, 5, 0, 6, 8, 99, -1, 100, INT_MIN, INT_MAX}) {
+        Dll().Free(channel);
+        EXPECT_EQ(Describe(Dll().TakeBoxes()), Describe({StrayFree})) << "Free(" << channel << ")";
+        EXPECT_EQ(Dll().IsCalled(), 1u) << "after Free(" << channel << ")";
+    }
+    EXPECT_EQ(host.Trace, "") << "a stray Free calls no host entry";
+
+    // Channel 7's instance came through all of them whole.
+    host.Reply = "still here";
+    Dll().Call(7);
+    EXPECT_EQ(host.Trace, ExpectedRun("A", {7}, {{7, "Seven", "ID7"}}, "Seven", "still here"));
+    Dll().Free(7);
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+}
+
+TEST_F(DllInstances, CreateOutsideTheTableReturnsNullAndCallsNoHostEntry)
+{
+    FakeHost host("A");
+    for (const std::int32_t channel : OutsideTheTable) {
+        EXPECT_EQ(Dll().Create(channel, host.Record()), 0u) << "Create(" << channel << ")";
+        EXPECT_EQ(host.Trace, "") << "Create(" << channel << ")";
+        EXPECT_EQ(Dll().IsCalled(), 0u) << "after Create(" << channel << ")";
+    }
+}
+
+TEST_F(DllInstances, CallWithoutAnInstanceCallsNoHostEntry)
+{
+    FakeHost edges("E");
+    edges.SeatUser(0, "ID0", "Zero", "Chat");
+    Dll().Create(0, edges.Record());
+    Dll().Create(99, edges.Record());
+    edges.Trace.clear();
+
+    for (const std::int32_t channel : OutsideTheTable) {
+        Dll().Call(channel);
+        EXPECT_EQ(edges.Trace, "") << "Call(" << channel << ")";
+    }
+    for (const std::int32_t channel : {1, 50, 98}) {
+        Dll().Call(channel);
+        EXPECT_EQ(edges.Trace, "") << "Call(" << channel << ") on an empty slot";
+    }
+    Dll().Free(0);
+    Dll().Free(99);
+}
+
+TEST_F(DllInstances, TheFirstAndTheLastSlotAreSlotsLikeAnyOther)
+{
+    FakeHost host("A");
+    host.SeatUser(0, "ID0", "Zero", "Chat");
+    host.SeatUser(99, "ID99", "NinetyNine", "Menu");
+    ASSERT_NE(Dll().Create(0, host.Record()), 0u);
+    ASSERT_NE(Dll().Create(99, host.Record()), 0u);
+
+    // Each slot runs its own instance: the sender is that channel's user.
+    host.Reply = "m";
+    host.Trace.clear();
+    Dll().Call(99);
+    EXPECT_EQ(host.Trace, ExpectedRun("A", {0, 99}, {{0, "Zero", "ID0"}}, "NinetyNine", "m"));
+    host.Trace.clear();
+    Dll().Call(0);
+    EXPECT_EQ(host.Trace, ExpectedRun("A", {0, 99}, {{0, "Zero", "ID0"}}, "Zero", "m"));
+
+    Dll().Free(0);
+    EXPECT_EQ(Dll().IsCalled(), 1u) << "slot 99 alone";
+    Dll().Free(99);
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+}
+
+TEST_F(DllInstances, ASecondCreateReplacesTheFirstInstance)
+{
+    FakeHost first("A");
+    first.SeatUser(3, "A0003", "Alpha", "Chat");
+    FakeHost second("B");
+    second.SeatUser(3, "B0003", "Bravo", "Chat");
+    second.SeatUser(8, "B0008", "Other", "Chat");
+
+    const std::uintptr_t replaced = Dll().Create(3, first.Record());
+    const std::uintptr_t replacement = Dll().Create(3, second.Record());
+    EXPECT_NE(replacement, 0u);
+    EXPECT_NE(replacement, replaced);
+    EXPECT_EQ(first.Trace, ExpectedTrace("A").GetUserData(3).Text());
+    EXPECT_EQ(second.Trace, ExpectedTrace("B").GetUserData(3).Text());
+
+    first.Trace.clear();
+    second.Trace.clear();
+    first.Reply = "from the first record";
+    second.Reply = "from the second record";
+    Dll().Call(3);
+    EXPECT_EQ(first.Trace, "");
+    EXPECT_EQ(second.Trace, ExpectedRun("B", {3, 8}, {{3, "Bravo", "B0003"}, {8, "Other", "B0008"}},
+                                        "Bravo", "from the second record"));
+
+    // One Free empties the slot: the first instance is gone, not kept aside.
+    Dll().Free(3);
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+    Dll().Free(3);
+    EXPECT_EQ(Describe(Dll().TakeBoxes()), Describe({StrayFree}));
+}
+
+TEST_F(DllInstances, EveryChannelGetsAnInstanceOfItsOwn)
+{
+    FakeHost host("A");
+    ExpectedTrace asked("A");
+    std::set<std::uintptr_t> addresses;
+    for (std::int32_t channel = 0; channel < 100; ++channel) {
+        const std::uintptr_t instance = Dll().Create(channel, host.Record());
+        EXPECT_NE(instance, 0u) << "Create(" << channel << ")";
+        EXPECT_TRUE(addresses.insert(instance).second) << "Create(" << channel << ") returned 0x"
+                                                       << std::hex << instance << " again";
+        asked.GetUserData(channel);
+    }
+    EXPECT_EQ(host.Trace, asked.Text());
+
+    for (std::int32_t channel = 0; channel < 100; ++channel) {
+        EXPECT_EQ(Dll().IsCalled(), 1u) << "before Free(" << channel << ")";
+        Dll().Free(channel);
+    }
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+}
+
+TEST_F(DllInstances, SetupHasNoVisibleEffect)
+{
+    Dll().Setup();
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+
+    FakeHost host("A");
+    Dll().Create(4, host.Record());
+    host.Trace.clear();
+    Dll().Setup();
+    EXPECT_EQ(host.Trace, "");
+    EXPECT_EQ(Dll().IsCalled(), 1u);
+    Dll().Free(4);
+    EXPECT_EQ(Dll().IsCalled(), 0u);
+}
+
+}  // namespace
+}  // namespace quobrell::testing
