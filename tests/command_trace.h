@@ -22,6 +22,12 @@ inline const std::string Prompt = Hex("8381 8362 835a 815b 8357 82cd 8148 3e");
 inline const std::string SentSuffix =
     Hex("29 82b3 82f1 82c9 9364 95f1 82f0 9197 904d 82b5 82dc 82b5 82bd 8142");
 
+// CH:7 Taro(T0001)さんに電報を送信しました。 written out byte for byte, to pin
+// the confirmation line independently of ExpectedRun.
+inline const std::string TaroReachedOn7 =
+    Hex("43 48 3a 37 20 54 61 72 6f 28 54 30 30 30 31 29 82b3 82f1 82c9 9364 95f1"
+        "82f0 9197 904d 82b5 82dc 82b5 82bd 8142");
+
 struct Reach {
     std::int32_t Channel;
     std::string Handle;

@@ -82,9 +82,7 @@ TEST_F(DllCommand, TheConfirmationReadsExactly)
         .IsOnline(0, 7)
         .GetUserData(7)
         .SendTelegram(7, "", "hi")
-        // CH:7 Taro(T0001)さんに電報を送信しました。
-        .SendLine(Hex("43 48 3a 37 20 54 61 72 6f 28 54 30 30 30 31 29 82b3 82f1 82c9 9364 95f1"
-                      "82f0 9197 904d 82b5 82dc 82b5 82bd 8142"))
+        .SendLine(TaroReachedOn7)
         .IsOnline(8, 100)
         .SendLine("");
     EXPECT_EQ(host.Trace, expected.Text());
