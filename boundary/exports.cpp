@@ -1,5 +1,6 @@
 #include "exports.h"
 
+#include <algorithm>
 #include <array>
 
 #include "../telegram/plug_interface.h"
@@ -11,7 +12,8 @@ namespace {
 // Each slot is the sole owner of its instance. Plain pointers, not smart
 // ones: instances still alive when the library is detached are left alone,
 // as the host expects, instead of being destroyed by a static destructor.
-std::array<TPlugInterface*, InstanceCount> Instances{};
+// The one piece of state the exports share, hence global.
+std::array<TPlugInterface*, InstanceCount> Instances{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 TPlugInterface** SlotFor(std::int32_t channel) noexcept
 {
@@ -69,12 +71,9 @@ extern "C" {
 
 std::uint8_t QUOBRELL_STDCALL IsCalled()
 {
-    for (const TPlugInterface* instance : Instances) {
-        if (instance != nullptr) {
-            return 1;
-        }
-    }
-    return 0;
+    const bool any = std::any_of(Instances.begin(), Instances.end(),
+                                 [](const TPlugInterface* instance) { return instance != nullptr; });
+    return any ? 1 : 0;
 }
 
 void QUOBRELL_STDCALL Call(std::int32_t channel)
@@ -92,7 +91,7 @@ void QUOBRELL_STDCALL Free(std::int32_t channel)
         ShowStopError(StrayFreeText, StrayFreeCaption);
         return;
     }
-    delete *slot;
+    delete *slot;  // NOLINT(cppcoreguidelines-owning-memory): the slot owns it
     *slot = nullptr;
 }
 
@@ -108,7 +107,7 @@ TPlugInterface* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface hos
     }
     // The slot changes only now that the new instance is complete; the one
     // it displaces has no other owner.
-    delete *slot;
+    delete *slot;  // NOLINT(cppcoreguidelines-owning-memory): the slot owns it
     *slot = made.release();
     return *slot;
 }

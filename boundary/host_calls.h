@@ -14,7 +14,8 @@ namespace detail {
 template <typename Proc>
 Proc EntryProc(const THostCallback& entry) noexcept
 {
-    return reinterpret_cast<Proc>(entry.Proc);
+    // The host hands over bare addresses; the entry number fixes the type.
+    return reinterpret_cast<Proc>(entry.Proc);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 }  // namespace detail
 

@@ -127,7 +127,10 @@ TEST(Execute, TheSenderGetsItsOwnTelegramUnderTheNameCapturedAtConstruction)
     EXPECT_EQ(host.Trace, ExpectedRun("A", {5}, {{5, "Renamed", "ME2"}}, fullHandle, "x"));
     EXPECT_EQ(instance.Other.Handle.View(), "Renamed") << "Other holds the last user looked up";
 
-    // Each run asks afresh.
+    // Each run asks afresh. The host's InputLine reads the reply, which the
+    // analyser cannot see.
+    // cppcheck-suppress redundantAssignment
+    // cppcheck-suppress unreadVariable
     host.Reply = "y";
     host.Trace.clear();
     instance.Execute();
@@ -170,7 +173,7 @@ TEST(Execute, TheMessageIsTheReplyCutTo100BytesOfWholeCharacters)
 
 TEST(Execute, ReadsNoMoreThan255BytesOfAnUnterminatedReply)
 {
-    for (const std::size_t length : {255u, 256u, 1000u}) {
+    for (const std::size_t length : {255U, 256U, 1000U}) {
         const std::string bytes(length, 'r');
         const GuardedBytes reply(bytes);  // nothing readable after the last byte
         FakeHost host("A");

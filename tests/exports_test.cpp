@@ -64,7 +64,7 @@ TEST_F(Exports, IsCalledFollowsCreateAndFree)
     EXPECT_EQ(IsCalled(), 1);
     Free(5);
     EXPECT_EQ(IsCalled(), 0);
-    EXPECT_EQ(StrayFreeBoxes(), 0u);
+    EXPECT_EQ(StrayFreeBoxes(), 0U);
     EXPECT_EQ(host.Trace, ExpectedTrace("A").GetUserData(5).Text()) << "destroying calls no host entry";
 }
 
@@ -87,12 +87,12 @@ TEST_F(Exports, AStrayFreeIsShownAndChangesNothing)
     Free(5);
     Free(5);
     Free(6);
-    EXPECT_EQ(StrayFreeBoxes(), 2u);
+    EXPECT_EQ(StrayFreeBoxes(), 2U);
 
     ASSERT_NE(Create(7, host.Record()), nullptr);
     Free(8);
     EXPECT_EQ(IsCalled(), 1) << "a stray Free leaves other slots alone";
-    EXPECT_EQ(StrayFreeBoxes(), 3u);
+    EXPECT_EQ(StrayFreeBoxes(), 3U);
 }
 
 TEST_F(Exports, ChannelsOutsideTheTableTouchNothing)
@@ -106,7 +106,7 @@ TEST_F(Exports, ChannelsOutsideTheTableTouchNothing)
     }
     EXPECT_EQ(host.Trace, "");
     EXPECT_EQ(IsCalled(), 0);
-    EXPECT_EQ(StrayFreeBoxes(), 5u) << "Free of a channel outside the table is a stray Free";
+    EXPECT_EQ(StrayFreeBoxes(), 5U) << "Free of a channel outside the table is a stray Free";
 }
 
 TEST_F(Exports, CallRunsTheCommandOfThatChannelOnly)
@@ -117,6 +117,8 @@ TEST_F(Exports, CallRunsTheCommandOfThatChannelOnly)
 
     ASSERT_NE(Create(3, host.Record()), nullptr);
     host.Trace.clear();
+    // read by the host's InputLine, which the analyser cannot see
+    // cppcheck-suppress unreadVariable
     host.Reply = "";
     Call(3);
     EXPECT_NE(host.Trace.find("A.12 IsOnline 100\n"), std::string::npos) << host.Trace;
@@ -146,7 +148,7 @@ TEST_F(Exports, ASecondCreateReplacesTheFirstInstanceOnceBuilt)
     ASSERT_NE(replacement, nullptr);
     Call(7);
     EXPECT_EQ(first.Trace, "") << "the displaced instance is gone";
-    EXPECT_EQ(second.Trace.rfind("B.13 GetUserData 7\n", 0), 0u) << second.Trace;
+    EXPECT_EQ(second.Trace.rfind("B.13 GetUserData 7\n", 0), 0U) << second.Trace;
     EXPECT_NE(second.Trace.find("B.12 IsOnline 100\n"), std::string::npos);
     // Leak checking at exit shows whether the displaced one was destroyed.
 }
@@ -171,7 +173,7 @@ TEST_F(Exports, NameAndInformationAreStaticTexts)
     EXPECT_STREQ(Name(), "Quobrell");
     EXPECT_EQ(Name(), Name());
     EXPECT_EQ(Information(), Information());
-    EXPECT_EQ(std::strlen(Information()), 151u);
+    EXPECT_EQ(std::strlen(Information()), 151U);
     ::Setup();
     EXPECT_EQ(IsCalled(), 0);
 }

@@ -31,13 +31,14 @@ void Fill(TCountedString<Capacity>& field, std::string_view text)
 template <std::size_t Entry>
 void QUOBRELL_STDCALL Forbidden()
 {
-    std::fprintf(stderr, "the plug-in called host entry %u, which it must not use\n",
-                 static_cast<unsigned>(Entry));
+    const std::string message =
+        "the plug-in called host entry " + std::to_string(Entry) + ", which it must not use\n";
+    static_cast<void>(std::fputs(message.c_str(), stderr));
     std::abort();
 }
 
 template <std::size_t... Entries>
-constexpr std::array<THostProc, sizeof...(Entries)> ForbiddenTable(std::index_sequence<Entries...>)
+constexpr std::array<THostProc, sizeof...(Entries)> ForbiddenTable(std::index_sequence<Entries...> /*entries*/)
 {
     return {&Forbidden<Entries>...};
 }
@@ -52,9 +53,10 @@ std::string Quote(std::string_view bytes)
         if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
             out += c;
         } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
-            out += escaped;
+            constexpr std::string_view digits = "0123456789abcdef";
+            out += "\\x";
+            out += digits[b >> 4U];
+            out += digits[b & 0x0FU];
         }
     }
     return out + "\"";
@@ -83,7 +85,7 @@ std::string Hex(std::string_view hex)
 
 TUserData MakeUser(std::string_view id, std::string_view handle, std::string_view activity)
 {
-    TUserData user;
+    TUserData user{};
     std::memset(&user, 0xCC, sizeof user);  // bytes past a count are undefined
     Fill(user.Id, id);
     Fill(user.Handle, handle);
@@ -96,10 +98,12 @@ struct Callbacks {
     static FakeHost::EntryContext* Resolve(std::uint32_t context)
     {
         for (FakeHost* host : LiveHosts()) {
-            for (auto& entry : host->contexts_) {
-                if (context == reinterpret_cast<std::uintptr_t>(&entry)) {
-                    return &entry;
-                }
+            auto* const found = std::find_if(
+                host->contexts_.begin(), host->contexts_.end(), [context](const auto& entry) {
+                    return context == reinterpret_cast<std::uintptr_t>(&entry);
+                });
+            if (found != host->contexts_.end()) {
+                return found;
             }
         }
         ADD_FAILURE() << "a host entry was called with context 0x" << std::hex << context
@@ -197,7 +201,7 @@ void FakeHost::SeatUser(std::int32_t channel, std::string_view id, std::string_v
 
 THostInterface FakeHost::Record() const
 {
-    THostInterface record;
+    THostInterface record{};
     std::memset(record.Unused, 0xEE, sizeof record.Unused);
     const auto forbidden = ForbiddenTable(std::make_index_sequence<HostCallbackCount>());
     for (std::size_t k = 0; k < HostCallbackCount; ++k) {

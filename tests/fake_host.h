@@ -33,6 +33,8 @@ public:
     ~FakeHost();
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
+    FakeHost(FakeHost&&) = delete;
+    FakeHost& operator=(FakeHost&&) = delete;
 
     // An 800-byte record whose entries lead here; the bytes after the
     // entries are filled with 0xEE.

@@ -13,6 +13,8 @@ public:
     ~GuardedBytes();
     GuardedBytes(const GuardedBytes&) = delete;
     GuardedBytes& operator=(const GuardedBytes&) = delete;
+    GuardedBytes(GuardedBytes&&) = delete;
+    GuardedBytes& operator=(GuardedBytes&&) = delete;
 
     [[nodiscard]] const char* Data() const { return data_; }
 

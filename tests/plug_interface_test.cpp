@@ -12,7 +12,9 @@
 #include "fake_host.h"
 
 // Counts every allocation made through operator new in this program, so a
-// test can see whether anything was allocated before a host call.
+// test can see whether anything was allocated before a host call. A
+// replacement of the global operators has to manage raw memory itself.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory,cppcoreguidelines-avoid-non-const-global-variables)
 namespace {
 std::atomic<unsigned long> allocations{0};
 }
@@ -25,14 +27,15 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept
 {
     ++allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept { std::free(p); }
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory,cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace quobrell::testing {
 namespace {

@@ -56,12 +56,12 @@ TEST_F(DllCommand, CallRunsTheCommandForTheChannelsUser)
             host.Board[static_cast<std::size_t>(seat.Channel)].Online = seat.Online;
         }
         host.Reply = reply.c_str();
-        ASSERT_NE(Dll().Create(s.sender, host.Record()), 0u) << s.name;
+        ASSERT_NE(Dll().Create(s.sender, host.Record()), 0U) << s.name;
         host.Trace.clear();
 
         Dll().Call(s.sender);
         EXPECT_EQ(host.Trace, ExpectedRun("A", s.fetched, s.reached, s.senderHandle, reply)) << s.name;
-        EXPECT_EQ(Dll().IsCalled(), 1u) << s.name << ": the instance outlives its command";
+        EXPECT_EQ(Dll().IsCalled(), 1U) << s.name << ": the instance outlives its command";
         Dll().Free(s.sender);
     }
 }

@@ -11,10 +11,10 @@ using DllExports = DllTest;
 
 TEST_F(DllExports, EachNameAndItsOrdinalLeadToTheSameEntryInTheLibrary)
 {
-    const auto module = static_cast<HMODULE>(Dll().Module());
+    auto* const module = static_cast<HMODULE>(Dll().Module());
     for (const ExportEntry& e : Exports) {
-        const auto byName = reinterpret_cast<const void*>(GetProcAddress(module, e.Name));
-        const auto byOrdinal =
+        const auto* const byName = reinterpret_cast<const void*>(GetProcAddress(module, e.Name));
+        const auto* const byOrdinal =
             reinterpret_cast<const void*>(GetProcAddress(module, MAKEINTRESOURCEA(e.Ordinal)));
         ASSERT_NE(byName, nullptr) << e.Name;
         EXPECT_EQ(byOrdinal, byName) << e.Name << " is not ordinal " << e.Ordinal;
@@ -26,7 +26,7 @@ TEST_F(DllExports, EachNameAndItsOrdinalLeadToTheSameEntryInTheLibrary)
 
 TEST_F(DllExports, NoDecoratedNames)
 {
-    const auto module = static_cast<HMODULE>(Dll().Module());
+    auto* const module = static_cast<HMODULE>(Dll().Module());
     for (const ExportEntry& e : Exports) {
         for (const std::string& decorated :
              {std::string(e.Name) + "@" + std::to_string(e.ArgumentBytes),

@@ -51,7 +51,7 @@ TEST_F(DllFixedTexts, NameAndInformationAreFixedTextsOfTheLibrary)
         "\r\n" +
         Hex("8179 20 9180 20 20 8dec 20 817a 8381 8362 835a 815b 8357 82f0 93fc 97cd 82b7 82e9 82c6"
             "8141 8360 8383 8362 8367 9286 82cc 9153 88f5 82c9 93cd 82ab 82dc 82b7");
-    ASSERT_EQ(information.size(), 151u);
+    ASSERT_EQ(information.size(), 151U);
 
     const struct {
         const char* name;

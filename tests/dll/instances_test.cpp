@@ -27,15 +27,15 @@ TEST_F(DllInstances, CreateFillsASlotAndFreeEmptiesIt)
 {
     FakeHost host("A");
     host.SeatUser(5, "ID5", "Five", "Chat");
-    EXPECT_EQ(Dll().IsCalled(), 0u) << "right after loading";
+    EXPECT_EQ(Dll().IsCalled(), 0U) << "right after loading";
 
-    EXPECT_NE(Dll().Create(5, host.Record()), 0u);
+    EXPECT_NE(Dll().Create(5, host.Record()), 0U);
     EXPECT_EQ(host.Trace, ExpectedTrace("A").GetUserData(5).Text()) << "construction asks once";
-    EXPECT_EQ(Dll().IsCalled(), 1u);
+    EXPECT_EQ(Dll().IsCalled(), 1U);
 
     host.Trace.clear();
     Dll().Free(5);
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
     EXPECT_EQ(host.Trace, "") << "freeing calls no host entry";
 }
 
@@ -51,7 +51,7 @@ TEST_F(DllInstances, FreeWithoutAnInstanceShowsTheStopBoxAndChangesNothing)
     for (const std::int32_t channel : {5, 5, 0, 6, 8, 99, -1, 100, INT_MIN, INT_MAX}) {
         Dll().Free(channel);
         EXPECT_EQ(Describe(Dll().TakeBoxes()), Describe({StrayFree})) << "Free(" << channel << ")";
-        EXPECT_EQ(Dll().IsCalled(), 1u) << "after Free(" << channel << ")";
+        EXPECT_EQ(Dll().IsCalled(), 1U) << "after Free(" << channel << ")";
     }
     EXPECT_EQ(host.Trace, "") << "a stray Free calls no host entry";
 
@@ -60,16 +60,16 @@ TEST_F(DllInstances, FreeWithoutAnInstanceShowsTheStopBoxAndChangesNothing)
     Dll().Call(7);
     EXPECT_EQ(host.Trace, ExpectedRun("A", {7}, {{7, "Seven", "ID7"}}, "Seven", "still here"));
     Dll().Free(7);
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
 }
 
 TEST_F(DllInstances, CreateOutsideTheTableReturnsNullAndCallsNoHostEntry)
 {
     FakeHost host("A");
     for (const std::int32_t channel : OutsideTheTable) {
-        EXPECT_EQ(Dll().Create(channel, host.Record()), 0u) << "Create(" << channel << ")";
+        EXPECT_EQ(Dll().Create(channel, host.Record()), 0U) << "Create(" << channel << ")";
         EXPECT_EQ(host.Trace, "") << "Create(" << channel << ")";
-        EXPECT_EQ(Dll().IsCalled(), 0u) << "after Create(" << channel << ")";
+        EXPECT_EQ(Dll().IsCalled(), 0U) << "after Create(" << channel << ")";
     }
 }
 
@@ -98,8 +98,8 @@ TEST_F(DllInstances, TheFirstAndTheLastSlotAreSlotsLikeAnyOther)
     FakeHost host("A");
     host.SeatUser(0, "ID0", "Zero", "Chat");
     host.SeatUser(99, "ID99", "NinetyNine", "Menu");
-    ASSERT_NE(Dll().Create(0, host.Record()), 0u);
-    ASSERT_NE(Dll().Create(99, host.Record()), 0u);
+    ASSERT_NE(Dll().Create(0, host.Record()), 0U);
+    ASSERT_NE(Dll().Create(99, host.Record()), 0U);
 
     // Each slot runs its own instance: the sender is that channel's user.
     host.Reply = "m";
@@ -111,9 +111,9 @@ TEST_F(DllInstances, TheFirstAndTheLastSlotAreSlotsLikeAnyOther)
     EXPECT_EQ(host.Trace, ExpectedRun("A", {0, 99}, {{0, "Zero", "ID0"}}, "Zero", "m"));
 
     Dll().Free(0);
-    EXPECT_EQ(Dll().IsCalled(), 1u) << "slot 99 alone";
+    EXPECT_EQ(Dll().IsCalled(), 1U) << "slot 99 alone";
     Dll().Free(99);
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
 }
 
 TEST_F(DllInstances, ASecondCreateReplacesTheFirstInstance)
@@ -126,7 +126,7 @@ TEST_F(DllInstances, ASecondCreateReplacesTheFirstInstance)
 
     const std::uintptr_t replaced = Dll().Create(3, first.Record());
     const std::uintptr_t replacement = Dll().Create(3, second.Record());
-    EXPECT_NE(replacement, 0u);
+    EXPECT_NE(replacement, 0U);
     EXPECT_NE(replacement, replaced);
     EXPECT_EQ(first.Trace, ExpectedTrace("A").GetUserData(3).Text());
     EXPECT_EQ(second.Trace, ExpectedTrace("B").GetUserData(3).Text());
@@ -142,7 +142,7 @@ TEST_F(DllInstances, ASecondCreateReplacesTheFirstInstance)
 
     // One Free empties the slot: the first instance is gone, not kept aside.
     Dll().Free(3);
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
     Dll().Free(3);
     EXPECT_EQ(Describe(Dll().TakeBoxes()), Describe({StrayFree}));
 }
@@ -154,7 +154,7 @@ TEST_F(DllInstances, EveryChannelGetsAnInstanceOfItsOwn)
     std::set<std::uintptr_t> addresses;
     for (std::int32_t channel = 0; channel < 100; ++channel) {
         const std::uintptr_t instance = Dll().Create(channel, host.Record());
-        EXPECT_NE(instance, 0u) << "Create(" << channel << ")";
+        EXPECT_NE(instance, 0U) << "Create(" << channel << ")";
         EXPECT_TRUE(addresses.insert(instance).second) << "Create(" << channel << ") returned 0x"
                                                        << std::hex << instance << " again";
         asked.GetUserData(channel);
@@ -162,25 +162,25 @@ TEST_F(DllInstances, EveryChannelGetsAnInstanceOfItsOwn)
     EXPECT_EQ(host.Trace, asked.Text());
 
     for (std::int32_t channel = 0; channel < 100; ++channel) {
-        EXPECT_EQ(Dll().IsCalled(), 1u) << "before Free(" << channel << ")";
+        EXPECT_EQ(Dll().IsCalled(), 1U) << "before Free(" << channel << ")";
         Dll().Free(channel);
     }
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
 }
 
 TEST_F(DllInstances, SetupHasNoVisibleEffect)
 {
     Dll().Setup();
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
 
     FakeHost host("A");
     Dll().Create(4, host.Record());
     host.Trace.clear();
     Dll().Setup();
     EXPECT_EQ(host.Trace, "");
-    EXPECT_EQ(Dll().IsCalled(), 1u);
+    EXPECT_EQ(Dll().IsCalled(), 1U);
     Dll().Free(4);
-    EXPECT_EQ(Dll().IsCalled(), 0u);
+    EXPECT_EQ(Dll().IsCalled(), 0U);
 }
 
 }  // namespace

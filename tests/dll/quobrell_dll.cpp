@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "fake_host.h"
 
@@ -41,7 +41,9 @@ const IMAGE_NT_HEADERS32* Headers(HMODULE module)
 
 // Points the module's import of dll!function at `replacement`. The loader has
 // already filled the address table; the name table beside it says which
-// slot is which.
+// slot is which. The import tables are the unions of the Windows headers,
+// and the loader's address table is patched where it lies.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-union-access,cppcoreguidelines-pro-type-const-cast)
 bool ReplaceImport(HMODULE module, const char* dll, const char* function, const void* replacement)
 {
     const IMAGE_DATA_DIRECTORY& directory =
@@ -74,6 +76,7 @@ bool ReplaceImport(HMODULE module, const char* dll, const char* function, const 
     }
     return false;
 }
+// NOLINTEND(cppcoreguidelines-pro-type-union-access,cppcoreguidelines-pro-type-const-cast)
 
 }  // namespace
 
@@ -81,10 +84,10 @@ std::string Describe(const std::vector<ShownBox>& boxes)
 {
     std::string out;
     for (const ShownBox& box : boxes) {
-        char numbers[64];
-        std::snprintf(numbers, sizeof numbers, "owner 0x%x flags 0x%x",
-                      static_cast<unsigned>(box.Owner), static_cast<unsigned>(box.Flags));
-        out += std::string(numbers) + " caption " + Quote(box.Caption) + " text " + Quote(box.Text) + "\n";
+        std::ostringstream numbers;
+        numbers << std::hex << "owner 0x" << static_cast<unsigned>(box.Owner) << " flags 0x"
+                << static_cast<unsigned>(box.Flags);
+        out += numbers.str() + " caption " + Quote(box.Caption) + " text " + Quote(box.Text) + "\n";
     }
     return out;
 }

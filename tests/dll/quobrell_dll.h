@@ -51,6 +51,8 @@ public:
     ~QuobrellDll();
     QuobrellDll(const QuobrellDll&) = delete;
     QuobrellDll& operator=(const QuobrellDll&) = delete;
+    QuobrellDll(QuobrellDll&&) = delete;
+    QuobrellDll& operator=(QuobrellDll&&) = delete;
 
     [[nodiscard]] void* Module() const { return module_; }
     // Whether [address, address + bytes) lies in the loaded image.
@@ -67,7 +69,7 @@ public:
     const char* Name();
 
     // The boxes shown since the last take, oldest first.
-    std::vector<ShownBox> TakeBoxes();
+    static std::vector<ShownBox> TakeBoxes();
 
 private:
     QuobrellDll() = default;

@@ -16,7 +16,7 @@ TEST(Thunk, PassesTheArgumentBlockAndReturnsEax)
     EXPECT_EQ(CallThroughThunk(reinterpret_cast<const void*>(&QuobrellProbeEcho),
                                Arguments().Int(0x12345678))
                   .Eax,
-              0x12345678u);
+              0x12345678U);
 
     unsigned char record[800];
     std::memset(record, 0x11, sizeof record);
