@@ -3,6 +3,8 @@
 // the character and the one after it on the user's screen.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -33,6 +35,28 @@ namespace quobrell {
     return kept;
 }
 
+// A text at the start of Width bytes of storage; the bytes after it are
+// there to be read but mean nothing.
+template <std::size_t Width>
+struct TStoredText {
+    const char* Storage;
+    std::size_t Length;  // at most Width
+};
+
+template <std::size_t Width>
+[[nodiscard]] constexpr TStoredText<Width> Stored(const char (&storage)[Width],
+                                                  std::size_t length) noexcept
+{
+    return {std::data(storage), std::min(length, Width)};
+}
+
+// A literal: all of it but the terminator.
+template <std::size_t Width>
+[[nodiscard]] constexpr TStoredText<Width> Literal(const char (&literal)[Width]) noexcept
+{
+    return {std::data(literal), Width - 1};
+}
+
 // A C text of at most Capacity bytes; what does not fit is cut as above.
 template <std::size_t Capacity>
 class TCText {
@@ -40,22 +64,38 @@ public:
     TCText() noexcept = default;
     explicit TCText(std::string_view text) noexcept { Append(text); }
 
+    // Puts parts together that each sit at the start of a storage of fixed
+    // Width, with room for every storage whole. Each storage is moved whole,
+    // in a few fixed-size moves instead of a call, and the next part
+    // overwrites what lies past its text; the end is counted in a local,
+    // which the moves cannot touch.
+    template <std::size_t... Widths>
+    explicit TCText(const TStoredText<Widths>&... parts) noexcept
+    {
+        static_assert((Widths + ...) <= Capacity, "every part's storage must fit whole");
+        std::size_t end = 0;
+        ((std::copy_n(parts.Storage, Widths,
+                      std::next(Bytes.begin(), static_cast<std::ptrdiff_t>(end))),
+          end += parts.Length),
+         ...);
+        Length = end;
+        Bytes[Length] = '\0';
+    }
+
     void Append(std::string_view text) noexcept
     {
         const std::size_t kept = CutLength(text, Capacity - Length);
-        for (std::size_t i = 0; i < kept; ++i) {
-            Bytes[Length + i] = text[i];
-        }
+        std::copy_n(text.begin(), kept, std::next(Bytes.begin(), static_cast<std::ptrdiff_t>(Length)));
         Length += kept;
         Bytes[Length] = '\0';
     }
 
-    [[nodiscard]] const char* CStr() const noexcept { return Bytes; }
-    [[nodiscard]] std::string_view View() const noexcept { return {Bytes, Length}; }
+    [[nodiscard]] const char* CStr() const noexcept { return Bytes.data(); }
+    [[nodiscard]] std::string_view View() const noexcept { return {Bytes.data(), Length}; }
 
 private:
     std::size_t Length = 0;
-    char Bytes[Capacity + 1] = {};
+    std::array<char, Capacity + 1> Bytes{};
 };
 
 }  // namespace quobrell

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <iterator>
 
 #include "cp932_text.h"
 #include "plug_interface.h"
@@ -26,6 +27,48 @@ bool IsInChat(const TUserData& user) noexcept
     return user.Activity.View() == "Chat";
 }
 
+constexpr std::size_t DecimalDigits(std::int32_t number) noexcept
+{
+    std::size_t digits = 1;
+    for (constexpr std::int32_t base = 10; number >= base; number /= base) {
+        ++digits;
+    }
+    return digits;
+}
+
+constexpr char ChannelLabel[] = "CH:";
+constexpr char Space[] = " ";
+constexpr char Opening[] = "(";
+constexpr std::size_t ChannelDigits = DecimalDigits(TPlugInterface::LastScannedChannel);
+
+// Room for every part of a confirmation line at the full width of the
+// storage it comes from, so that each is moved whole; no such line comes
+// near the limit of Print, so none is ever cut.
+constexpr std::size_t LineRoom = sizeof ChannelLabel + ChannelDigits + sizeof Space +
+                                 sizeof(TUserData::Handle.Text) + sizeof Opening +
+                                 sizeof(TUserData::Id.Text) + sizeof texts::SentSuffix;
+static_assert(LineRoom <= TPlugInterface::LineLimit);
+
+using TConfirmationLine = TCText<LineRoom>;
+
+template <std::size_t Capacity>
+TStoredText<Capacity> Field(const TCountedString<Capacity>& field) noexcept
+{
+    return Stored(field.Text, field.View().size());
+}
+
+// CH:7 Taro(T0001)さんに電報を送信しました。
+TConfirmationLine ConfirmationLine(std::int32_t channel, const TUserData& user) noexcept
+{
+    char number[ChannelDigits] = {};
+    const auto written = std::to_chars(std::begin(number), std::end(number), channel);
+    const auto digits = static_cast<std::size_t>(written.ptr - std::begin(number));
+
+    return TConfirmationLine(Literal(ChannelLabel), Stored(number, digits), Literal(Space),
+                             Field(user.Handle), Literal(Opening), Field(user.Id),
+                             Literal(texts::SentSuffix));
+}
+
 }  // namespace
 
 void TPlugInterface::Execute()
@@ -47,17 +90,7 @@ void TPlugInterface::Execute()
             continue;
         }
         SendTelegram(Host, channel, sender.CStr(), message.CStr());
-
-        char number[12];
-        const auto written = std::to_chars(number, number + sizeof number, channel);
-        TCText<LineLimit> line("CH:");
-        line.Append({number, static_cast<std::size_t>(written.ptr - number)});
-        line.Append(" ");
-        line.Append(Other.Handle.View());
-        line.Append("(");
-        line.Append(Other.Id.View());
-        line.Append(texts::SentSuffix);
-        Print(line.View());
+        Print(ConfirmationLine(channel, Other));
     }
     SendLine(Host, "");
 }

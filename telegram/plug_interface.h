@@ -7,6 +7,7 @@
 
 #include "../boundary/host_calls.h"
 #include "../boundary/host_records.h"
+#include "cp932_text.h"
 
 namespace quobrell {
 
@@ -20,6 +21,10 @@ public:
     // Shows one line to the user of this channel; a text over the line limit
     // is cut.
     void Print(std::string_view text) const;
+    // The same for a text that cannot reach the limit: it is already a C
+    // text, so it goes to the host as it is.
+    template <std::size_t Capacity>
+    void Print(const TCText<Capacity>& text) const;
 
     // The telegram command: asks for a message and sends it to everybody in
     // the chat, telling this user whom it reached.
@@ -36,6 +41,13 @@ public:
     TUserData Other{};  // the channel Execute looked at last
     THostCallbacks Host{};
 };
+
+template <std::size_t Capacity>
+void TPlugInterface::Print(const TCText<Capacity>& text) const
+{
+    static_assert(Capacity <= LineLimit, "a longer text must be cut: Print(std::string_view)");
+    SendLine(Host, text.CStr());
+}
 
 // A new instance on the heap, or null when memory runs out. It is built
 // before anything is allocated, so a host call that does not return normally
