@@ -39,18 +39,18 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     // The host is a windowed program: USER32 is loaded before any plug-in
-    // is, and stays loaded when one is freed.
+    // is, and stays loaded when one is freed; so it is never freed here.
+    // cppcheck-suppress leakReturnValNotUsed
     if (LoadLibraryA("user32.dll") == nullptr) {
         std::fprintf(stderr, "user32.dll did not load\n");
         return EXIT_FAILURE;
     }
     const std::vector<const char*> paths(argv + 1, argv + argc);
-    for (const char* path : paths) {
-        if (!LoadAndFree(path)) {
-            std::fprintf(stderr, "%s: LoadLibraryA or FreeLibrary failed, error %lu\n", path,
-                         GetLastError());
-            return EXIT_FAILURE;
-        }
+    const auto failed = std::find_if_not(paths.begin(), paths.end(), LoadAndFree);
+    if (failed != paths.end()) {
+        std::fprintf(stderr, "%s: LoadLibraryA or FreeLibrary failed, error %lu\n", *failed,
+                     GetLastError());
+        return EXIT_FAILURE;
     }
 
     LARGE_INTEGER frequency;

@@ -25,7 +25,7 @@ TRig::~TRig()
     Free(channel_);
 }
 
-void TRig::Execute()
+void TRig::Execute() const
 {
     Call(channel_);
 }

@@ -18,9 +18,11 @@ public:
     ~TRig();
     TRig(const TRig&) = delete;
     TRig& operator=(const TRig&) = delete;
+    TRig(TRig&&) = delete;
+    TRig& operator=(TRig&&) = delete;
 
     // The command as the host runs it, through the Call export.
-    void Execute();
+    void Execute() const;
     // The same host calls, and nothing else.
     void Floor();
 

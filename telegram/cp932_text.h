@@ -74,10 +74,7 @@ public:
     {
         static_assert((Widths + ...) <= Capacity, "every part's storage must fit whole");
         std::size_t end = 0;
-        ((std::copy_n(parts.Storage, Widths,
-                      std::next(Bytes.begin(), static_cast<std::ptrdiff_t>(end))),
-          end += parts.Length),
-         ...);
+        ((std::copy_n(parts.Storage, Widths, Bytes.data() + end), end += parts.Length), ...);
         Length = end;
         Bytes[Length] = '\0';
     }
@@ -85,7 +82,9 @@ public:
     void Append(std::string_view text) noexcept
     {
         const std::size_t kept = CutLength(text, Capacity - Length);
-        std::copy_n(text.begin(), kept, std::next(Bytes.begin(), static_cast<std::ptrdiff_t>(Length)));
+        // cppcheck takes a view made from a temporary for the temporary itself
+        // cppcheck-suppress danglingTemporaryLifetime
+        std::copy_n(text.data(), kept, Bytes.data() + Length);
         Length += kept;
         Bytes[Length] = '\0';
     }
