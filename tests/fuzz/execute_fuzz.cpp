@@ -202,7 +202,8 @@ void CheckRun(const FakeHost& host, std::string_view reply, std::string_view sen
             Require(sent.Text == reply, "a reply that fits is not sent whole");
         } else {
             Require(OnBoundary(reply, sent.Text.size()), "the message splits a character");
-            Require(sent.Text.size() + 1 >= MessageLimit, "the message is cut shorter than needed");
+            Require(sent.Text.size() == Cut(reply, MessageLimit).size(),
+                    "the message is cut shorter than needed");
         }
         Require(!message || *message == sent.Text, "two telegrams of one run differ");
         message = sent.Text;
