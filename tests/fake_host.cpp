@@ -111,9 +111,32 @@ struct Callbacks {
         return nullptr;
     }
 
-    static void Record(const FakeHost::EntryContext& at, const std::string& call)
+    // The trace line of a call, in the form ExpectedTrace writes.
+    static std::string Line(const HostCall& call)
     {
-        at.Host->Trace += at.Host->name_ + "." + std::to_string(at.Entry) + " " + call + "\n";
+        switch (call.Entry) {
+        case Entry::SendLine:
+            return "SendLine " + Quote(call.Text);
+        case Entry::InputLine:
+            return "InputLine " + Quote(call.Text);
+        case Entry::IsOnline:
+            return "IsOnline " + std::to_string(call.Channel);
+        case Entry::GetUserData:
+            return "GetUserData " + std::to_string(call.Channel);
+        default:
+            return "SendTelegram " + std::to_string(call.Channel) + " " + Quote(call.Sender) + " " +
+                   Quote(call.Text);
+        }
+    }
+
+    static void Record(const FakeHost::EntryContext& at, HostCall made)
+    {
+        made.ContextEntry = at.Entry;
+        if (at.Host->KeepTrace) {
+            at.Host->Trace +=
+                at.Host->name_ + "." + std::to_string(at.Entry) + " " + Line(made) + "\n";
+        }
+        at.Host->Calls.push_back(std::move(made));
     }
 
     static const FakeHost::Seat* SeatAt(const FakeHost& host, std::int32_t channel)
@@ -127,7 +150,7 @@ struct Callbacks {
     static void QUOBRELL_STDCALL SendLine(std::uint32_t context, const char* text)
     {
         if (auto* at = Resolve(context)) {
-            Record(*at, "SendLine " + Quote(text));
+            Record(*at, {Entry::SendLine, 0, -1, text, {}});
         }
     }
 
@@ -137,7 +160,7 @@ struct Callbacks {
         if (at == nullptr) {
             return "";
         }
-        Record(*at, "InputLine " + Quote(prompt));
+        Record(*at, {Entry::InputLine, 0, -1, prompt, {}});
         return at->Host->Reply;
     }
 
@@ -147,7 +170,7 @@ struct Callbacks {
         if (at == nullptr) {
             return 0;
         }
-        Record(*at, "IsOnline " + std::to_string(channel));
+        Record(*at, {Entry::IsOnline, 0, channel, {}, {}});
         const auto* seat = SeatAt(*at->Host, channel);
         return seat != nullptr ? seat->Online : 0;
     }
@@ -162,7 +185,7 @@ struct Callbacks {
         if (at->Host->OnGetUserData) {
             at->Host->OnGetUserData(channel);
         }
-        Record(*at, "GetUserData " + std::to_string(channel));
+        Record(*at, {Entry::GetUserData, 0, channel, {}, {}});
         const auto* seat = SeatAt(*at->Host, channel);
         *result = seat != nullptr ? seat->User : MakeUser("", "", "");
     }
@@ -171,8 +194,7 @@ struct Callbacks {
                                               const char* sender, const char* message)
     {
         if (auto* at = Resolve(context)) {
-            Record(*at, "SendTelegram " + std::to_string(channel) + " " + Quote(sender) + " " +
-                            Quote(message));
+            Record(*at, {Entry::SendTelegram, 0, channel, message, sender});
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundary/host_records.h"
 
@@ -19,6 +20,16 @@ std::string Quote(std::string_view bytes);
 std::string Hex(std::string_view hex);
 
 TUserData MakeUser(std::string_view id, std::string_view handle, std::string_view activity);
+
+// One call of a host entry, as the host saw it; the texts are copied up to
+// their NUL.
+struct HostCall {
+    std::size_t Entry;          // whose function was called
+    std::size_t ContextEntry;   // whose context value came with it
+    std::int32_t Channel = -1;  // IsOnline, GetUserData, SendTelegram
+    std::string Text;           // SendLine's line, InputLine's prompt, SendTelegram's message
+    std::string Sender;         // SendTelegram's sender
+};
 
 class FakeHost {
 public:
@@ -48,6 +59,8 @@ public:
     const char* Reply = "";                           // what InputLine returns
     std::function<void(std::int32_t)> OnGetUserData;  // runs before the answer; may throw
     std::string Trace;                                // one line per call
+    std::vector<HostCall> Calls;                      // the same calls, one record each
+    bool KeepTrace = true;                            // off where Calls alone is read
 
     const std::string& Name() const { return name_; }
 

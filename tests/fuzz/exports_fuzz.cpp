@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Input in(data, size);
     FakeHost host("F");
+    host.KeepTrace = false;  // the calls are not read here
 
     // The reply: up to 255 bytes; only a shorter one carries its NUL, so a
     // read past 255 bytes runs into the guard page.
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Require(IsCalled() == (any ? 1 : 0));
         Require(ShownErrors().size() == strayFrees);
-        host.Trace.clear();
+        host.Calls.clear();
     }
     for (std::int32_t channel = 0; channel < InstanceCount; ++channel) {
         if (live[static_cast<std::size_t>(channel)]) {
