@@ -51,7 +51,8 @@ constexpr std::size_t MaxReplyLength = 1000;
 void Require(bool condition, const char* what)
 {
     if (!condition) {
-        std::fprintf(stderr, "execute_fuzz: %s\n", what);
+        const std::string message = std::string("execute_fuzz: ") + what + "\n";
+        static_cast<void>(std::fputs(message.c_str(), stderr));
         std::abort();
     }
 }
@@ -134,7 +135,7 @@ bool InChat(const TUserData& user)
 
 bool Present(std::uint32_t rawAnswer)
 {
-    return (rawAnswer & 0xFFu) == 1;
+    return (rawAnswer & 0xFFU) == 1;
 }
 
 bool SameRecord(const TUserData& a, const TUserData& b)
