@@ -1,0 +1,96 @@
+#include "options.h"
+
+#include <charconv>
+
+#include "board.h"
+
+namespace simhost {
+
+namespace {
+
+Result<std::int32_t> ChannelValue(std::string_view text)
+{
+    std::int32_t channel = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, channel);
+    if (error != std::errc() || stop != end || channel < Board::FirstChannel || channel > Board::LastChannel) {
+        return Result<std::int32_t>::Failure("--channel \"" + std::string(text) + "\" is not a channel number " +
+                                             std::to_string(Board::FirstChannel) + ".." +
+                                             std::to_string(Board::LastChannel));
+    }
+    return channel;
+}
+
+}  // namespace
+
+Result<Options> ParseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const auto fail = [](const std::string& problem) { return Result<Options>::Failure(problem); };
+
+        if (name == "--help" || name == "--trace") {
+            if (equals != std::string_view::npos) {
+                return fail(std::string(name) + " takes no value");
+            }
+            (name == "--help" ? options.Help : options.Trace) = true;
+            continue;
+        }
+        std::optional<std::string>* text = nullptr;
+        if (name == "--message") {
+            text = &options.Message;
+        } else if (name == "--board") {
+            text = &options.BoardFile;
+        } else if (name == "--dll") {
+            text = &options.DllPath;
+        } else if (name != "--channel") {
+            return fail(argument.substr(0, 1) == "-" ? "unknown option " + std::string(name)
+                                                     : "unexpected argument \"" + std::string(argument) + "\"");
+        }
+        std::string value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (at + 1 < arguments.size()) {
+            value = arguments[++at];
+        } else {
+            return fail(std::string(name) + " needs a value");
+        }
+        const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+        if (repeated) {
+            return fail(std::string(name) + " is given twice");
+        }
+        if (text != nullptr) {
+            *text = std::move(value);
+            continue;
+        }
+        const Result<std::int32_t> channel = ChannelValue(value);
+        if (!channel.Ok()) {
+            return fail(channel.Problem());
+        }
+        options.Channel = channel.Value();
+    }
+    return options;
+}
+
+const std::string_view HelpText =
+    "Usage: simhost [options]\n"
+    "Plays the bulletin-board host for Quobrell.dll: loads it as the host does,\n"
+    "runs its command for one user of a board of channels 0..100 and shows what\n"
+    "that user sees and which telegrams arrive where.\n"
+    "\n"
+    "  --channel N     the invoking user's channel (default: the first board\n"
+    "                  member in the chat)\n"
+    "  --message TEXT  the reply to the plug-in's prompt; without it the reply\n"
+    "                  is read from standard input (end of input: empty reply)\n"
+    "  --board FILE    the users on the board, one a line (default: built in)\n"
+    "  --trace         show every call between host and plug-in, texts in hex too\n"
+    "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
+    "the host's rules; 2 a bad option, board or message, and nothing ran.\n";
+
+}  // namespace simhost
