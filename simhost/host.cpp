@@ -246,7 +246,7 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             break;
         }
         const std::optional<std::string> typed = terminal_.ReadLine();
-        if (!typed.has_value() || !terminal_.Echoes()) {
+        if (!terminal_.Echoes()) {
             terminal_.Write(typed.value_or("") + "\n");
         }
         const Result<std::string> reply = ToCp932(typed.value_or(""));

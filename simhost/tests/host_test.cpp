@@ -256,7 +256,7 @@ TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
         {"end of input", false, false, {}, "", "| Q>\n"},
         {"empty line", false, false, {""}, "", "| Q>\n"},
         {"typed at a console", true, true, {"はい"}, "82 cd 82 a2", "| Q>"},
-        {"typed, end of input", true, true, {}, "", "| Q>\n"},
+        {"typed, end of input", true, true, {}, "", "| Q>"},  // the key ending it was echoed
         {"typed, asked again", true, true, {"hi 😀", "¥", "はい"}, "82 cd 82 a2",
          "| Q>(not sent: the reply holds 😀 (U+1F600), which code page 932 cannot hold; please type it again)\n"
          "| Q>(not sent: the reply holds ¥ (U+00A5), which code page 932 cannot hold; please type it again)\n"
