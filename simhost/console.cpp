@@ -25,24 +25,43 @@ void WriteTo(HANDLE handle, bool console, std::string_view utf8)
             }
             text += c;
         }
-        for (std::size_t at = 0; at < text.size();) {
+        for (std::wstring_view rest = text; !rest.empty();) {
             DWORD written = 0;
-            if (WriteConsoleW(handle, text.data() + at, static_cast<DWORD>(text.size() - at), &written, nullptr) ==
-                    FALSE ||
+            if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) == FALSE ||
                 written == 0) {
                 return;
             }
-            at += written;
+            rest.remove_prefix(written);
         }
         return;
     }
-    for (std::size_t at = 0; at < utf8.size();) {
+    for (std::string_view rest = utf8; !rest.empty();) {
         DWORD written = 0;
-        if (WriteFile(handle, utf8.data() + at, static_cast<DWORD>(utf8.size() - at), &written, nullptr) == FALSE ||
+        if (WriteFile(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) == FALSE ||
             written == 0) {
             return;
         }
-        at += written;
+        rest.remove_prefix(written);
+    }
+}
+
+bool IsSurrogate(wchar_t unit, wchar_t first)
+{
+    return unit >= first && unit <= first + 0x3FF;
+}
+
+// Half of a surrogate pair is no character; it becomes U+FFFD, which code
+// page 932 refuses by name.
+void ReplaceBrokenSurrogates(std::wstring& text)
+{
+    constexpr wchar_t high = 0xD800;
+    constexpr wchar_t low = 0xDC00;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (IsSurrogate(text[at], high) && at + 1 < text.size() && IsSurrogate(text[at + 1], low)) {
+            ++at;
+        } else if (IsSurrogate(text[at], high) || IsSurrogate(text[at], low)) {
+            text[at] = L'\xFFFD';
+        }
     }
 }
 
@@ -77,41 +96,38 @@ void ConsoleTerminal::Complain(std::string_view utf8)
 
 std::optional<std::string> ConsoleTerminal::ReadLine()
 {
-    if (inputIsConsole_) {
-        std::wstring line;
-        std::array<wchar_t, 256> chunk{};
-        for (;;) {
-            DWORD read = 0;
-            if (ReadConsoleW(input_, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) == FALSE ||
-                read == 0) {
-                break;
-            }
-            line.append(chunk.data(), read);
-            if (line.back() == L'\n') {
-                break;
-            }
+    return inputIsConsole_ ? ReadConsoleLine() : ReadPipedLine();
+}
+
+std::optional<std::string> ConsoleTerminal::ReadConsoleLine()
+{
+    std::wstring line;
+    std::array<wchar_t, 256> chunk{};
+    for (;;) {
+        DWORD read = 0;
+        if (ReadConsoleW(input_, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) == FALSE ||
+            read == 0) {
+            break;
         }
-        if (line.empty() || IsEndOfInput(line.front())) {
-            return std::nullopt;
+        line.append(chunk.data(), read);
+        if (line.back() == L'\n') {
+            break;
         }
-        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) {
-            line.pop_back();
-        }
-        // Half of a surrogate pair is no character; it becomes U+FFFD, which
-        // code page 932 refuses by name.
-        for (std::size_t at = 0; at < line.size(); ++at) {
-            const bool high = line[at] >= 0xD800 && line[at] <= 0xDBFF;
-            const bool low = line[at] >= 0xDC00 && line[at] <= 0xDFFF;
-            const bool paired = high && at + 1 < line.size() && line[at + 1] >= 0xDC00 && line[at + 1] <= 0xDFFF;
-            if (paired) {
-                ++at;
-            } else if (high || low) {
-                line[at] = L'\xFFFD';
-            }
-        }
-        bool valid = false;
-        return Utf16ToUtf8(line, valid);
     }
+    if (line.empty() || IsEndOfInput(line.front())) {
+        return std::nullopt;
+    }
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) {
+        line.pop_back();
+    }
+    ReplaceBrokenSurrogates(line);
+    bool valid = false;
+    return Utf16ToUtf8(line, valid);
+}
+
+// Byte by byte, so that nothing after the line is taken from the pipe.
+std::optional<std::string> ConsoleTerminal::ReadPipedLine()
+{
     std::string line;
     bool any = false;
     for (;;) {

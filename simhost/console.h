@@ -25,6 +25,9 @@ public:
     void Complain(std::string_view utf8) override;
 
 private:
+    std::optional<std::string> ReadConsoleLine();
+    std::optional<std::string> ReadPipedLine();
+
     HANDLE input_;
     HANDLE output_;
     HANDLE error_;

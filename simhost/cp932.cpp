@@ -3,14 +3,13 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdio>
 
 namespace simhost {
 
 namespace {
 
 constexpr UINT Cp932 = 932;
-constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 int Size(std::string_view text)
 {
@@ -53,9 +52,8 @@ bool EncodeExactly(std::wstring_view character, std::string& out)
 {
     std::array<char, 8> bytes{};
     BOOL usedDefault = FALSE;
-    const int written = WideCharToMultiByte(Cp932, WC_NO_BEST_FIT_CHARS, character.data(),
-                                            Size(character), bytes.data(), Size(std::string_view(bytes.data(), bytes.size())),
-                                            nullptr, &usedDefault);
+    const int written = WideCharToMultiByte(Cp932, WC_NO_BEST_FIT_CHARS, character.data(), Size(character),
+                                            bytes.data(), static_cast<int>(bytes.size()), nullptr, &usedDefault);
     if (written <= 0 || usedDefault != FALSE) {
         return false;
     }
@@ -107,11 +105,15 @@ std::string Utf16ToUtf8(std::wstring_view utf16, bool& valid)
 
 std::string NameCharacter(char32_t character)
 {
-    std::array<char, 16> number{};
-    std::snprintf(number.data(), number.size(), "U+%04X", static_cast<unsigned>(character));
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string number;
+    for (char32_t rest = character; rest != 0 || number.size() < 4; rest >>= 4U) {
+        number.insert(number.begin(), digits[rest & 0x0FU]);
+    }
+    number.insert(0, "U+");
     const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
     if (control) {
-        return number.data();
+        return number;
     }
     std::wstring units;
     if (character >= 0x10000) {
@@ -122,7 +124,7 @@ std::string NameCharacter(char32_t character)
     }
     bool valid = false;
     const std::string shown = Utf16ToUtf8(units, valid);
-    return valid ? shown + " (" + number.data() + ")" : std::string(number.data());
+    return valid ? shown + " (" + number + ")" : number;
 }
 
 Result<std::string> ToCp932(std::string_view utf8)
@@ -135,7 +137,7 @@ Result<std::string> ToCp932(std::string_view utf8)
     std::string out;
     for (std::size_t at = 0; at < units.size();) {
         const std::size_t width = IsHighSurrogate(units[at]) && at + 1 < units.size() ? 2 : 1;
-        const std::wstring_view character(units.data() + at, width);
+        const std::wstring_view character = std::wstring_view(units).substr(at, width);
         if (character[0] == L'\0') {
             return Result<std::string>::Failure("holds a NUL character, which would end the text");
         }
@@ -159,7 +161,8 @@ std::string Cp932ToUtf8(std::string_view cp932)
                           IsTrailByte(static_cast<unsigned char>(cp932[at + 1]));
         const std::size_t width = pair ? 2 : 1;
         std::array<wchar_t, 4> units{};
-        const int read = MultiByteToWideChar(Cp932, MB_ERR_INVALID_CHARS, cp932.data() + at, static_cast<int>(width),
+        const std::string_view character = cp932.substr(at, width);
+        const int read = MultiByteToWideChar(Cp932, MB_ERR_INVALID_CHARS, character.data(), Size(character),
                                              units.data(), static_cast<int>(units.size()));
         bool valid = read > 0;
         const std::string shown =

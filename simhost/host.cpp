@@ -28,15 +28,17 @@ constexpr unsigned ContextEntryShift = 16;
 // reads past a count shows garbage instead of working by luck.
 constexpr unsigned char UndefinedByte = '?';
 
-SimulatedHost* Serving = nullptr;
+// The entries are plain functions that get only a context value: this is
+// how they reach the host.
+SimulatedHost* Serving = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 SimulatedHost& Host()
 {
     if (Serving == nullptr) {
         // No terminal to complain to: the plug-in called after the run.
-        constexpr char text[] = "simhost: the plug-in called a host entry after the host had finished\n";
+        constexpr std::string_view text = "simhost: the plug-in called a host entry after the host had finished\n";
         DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, sizeof text - 1, &written, nullptr);
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         ExitProcess(RunFailed);
     }
     return *Serving;
@@ -75,7 +77,7 @@ template <std::size_t Number>
 }
 
 template <std::size_t... Numbers>
-constexpr std::array<THostProc, sizeof...(Numbers)> UnexpectedEntries(std::index_sequence<Numbers...>)
+constexpr std::array<THostProc, sizeof...(Numbers)> UnexpectedEntries(std::index_sequence<Numbers...> /*entries*/)
 {
     return {reinterpret_cast<THostProc>(&UnexpectedEntry<Numbers>)...};
 }
@@ -114,7 +116,7 @@ std::string Channel(std::int32_t channel)
 
 std::string EntryName(std::size_t entry)
 {
-    const std::string number = "entry " + std::to_string(entry);
+    std::string number = "entry " + std::to_string(entry);
     switch (entry) {
     case Entry::SendLine: return number + " SendLine";
     case Entry::InputLine: return number + " InputLine";
@@ -152,8 +154,9 @@ THostInterface SimulatedHost::Record() const
 {
     static const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
     THostInterface record{};
-    for (std::size_t k = 0; k < quobrell::HostCallbackCount; ++k) {
-        record.Callbacks[k] = {procs.at(k), ContextFor(k, channel_)};
+    for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
+        entry = {procs.at(k), ContextFor(k, channel_)};
+        ++k;
     }
     return record;
 }
@@ -280,9 +283,7 @@ std::uint8_t SimulatedHost::IsOnline(std::uint32_t context, std::int32_t channel
 
 void SimulatedHost::GetUserData(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
-    const std::string call = EntryName(Entry::GetUserData) + "(result " +
-                             HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result))) +
-                             ", context " + HexWord(context) + ", channel " + std::to_string(channel) + ")";
+    const std::string call = EntryName(Entry::GetUserData) + "(result " + HexAddress(result) + ", context " + HexWord(context) + ", channel " + std::to_string(channel) + ")";
     CheckContext(Entry::GetUserData, context);
     if (result == nullptr) {
         Trace(call);

@@ -21,8 +21,17 @@ namespace simhost {
 namespace {
 
 // What the program was doing, for a crash report.
-std::string Doing = "starting";
-Terminal* CrashTerminal = nullptr;
+std::string& Doing()
+{
+    static std::string doing = "starting";
+    return doing;
+}
+
+Terminal*& CrashTerminal()
+{
+    static Terminal* terminal = nullptr;
+    return terminal;
+}
 
 std::string ModuleAt(std::uintptr_t address)
 {
@@ -44,10 +53,10 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-    if (CrashTerminal != nullptr) {
-        CrashTerminal->Complain("the run stopped: exception " + HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) +
+    if (CrashTerminal() != nullptr) {
+        CrashTerminal()->Complain("the run stopped: exception " + HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) +
                                 " at " + HexWord(static_cast<std::uint32_t>(address)) + ModuleAt(address) +
-                                " during " + Doing);
+                                " during " + Doing());
     }
     ExitProcess(RunFailed);
 }
@@ -119,12 +128,12 @@ std::string UserLabel(const BoardUser& user)
 // joined by CR LF) and the install record it fills in.
 void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
 {
-    Doing = "Name()";
+    Doing() = "Name()";
     const char* name = plugIn.Name();
     host.Trace("Name() -> " + (name != nullptr ? TraceText(name) : std::string("null")));
     terminal.Write("Name:        " + Shown(name) + "\n");
 
-    Doing = "Information()";
+    Doing() = "Information()";
     const char* information = plugIn.Information();
     host.Trace("Information() -> " + (information != nullptr ? TraceText(information) : std::string("null")));
     std::string text = Shown(information);
@@ -138,9 +147,8 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
         quobrell::TInstallInformation Strings;
         std::array<std::uint8_t, 256> More;
     } record{};
-    Doing = "InstallInformation()";
-    host.Trace("InstallInformation(record " +
-               HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&record))) + ")");
+    Doing() = "InstallInformation()";
+    host.Trace("InstallInformation(record " + HexAddress(&record) + ")");
     plugIn.InstallInformation(&record.Strings);
     std::string strings;
     for (const auto& string : record.Strings.Strings) {
@@ -158,7 +166,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
         host.AnswerWith(ToCp932(*options.Message).Value());
     }
 
-    Doing = "loading the plug-in";
+    Doing() = "loading the plug-in";
     host.Trace("LoadLibraryA(\"" + dllPath + "\")");
     Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath);
     if (!loaded.Ok()) {
@@ -173,25 +181,24 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
     const BoardUser& user = *board.At(channel);
     terminal.Write("\nScreen of " + UserLabel(user) + ":\n");
     const std::string number = std::to_string(channel);
-    Doing = "Create(" + number + ")";
+    Doing() = "Create(" + number + ")";
     host.Trace("Create(" + number + ", record)");
     const void* instance = plugIn->Create(channel, host.Record());
-    host.Trace("Create(" + number + ", record) -> " +
-               HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(instance))));
+    host.Trace("Create(" + number + ", record) -> " + HexAddress(instance));
     if (instance == nullptr) {
         terminal.Complain("Create(" + number + ") made no instance for the user on channel " + number);
         return RunFailed;
     }
-    Doing = "Call(" + number + ")";
+    Doing() = "Call(" + number + ")";
     host.Trace("Call(" + number + ")");
     host.BeginCommand();
     plugIn->Call(channel);
     host.EndCommand();
     host.Trace("Call(" + number + ") returned");
-    Doing = "Free(" + number + ")";
+    Doing() = "Free(" + number + ")";
     host.Trace("Free(" + number + ")");
     plugIn->Free(channel);
-    Doing = "FreeLibrary()";
+    Doing() = "FreeLibrary()";
     host.Trace("FreeLibrary()");
     plugIn.reset();
 
@@ -210,7 +217,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
 int Main()
 {
     ConsoleTerminal terminal;
-    CrashTerminal = &terminal;
+    CrashTerminal() = &terminal;
     SetUnhandledExceptionFilter(&ReportCrash);
 
     const Result<Options> parsed = ParseOptions(CommandLineArguments());
@@ -259,5 +266,11 @@ int Main()
 
 int main()
 {
-    return simhost::Main();
+    try {
+        return simhost::Main();
+    } catch (const std::exception& e) {
+        // Only running out of memory throws here.
+        simhost::ConsoleTerminal().Complain(std::string("the run stopped: ") + e.what());
+        return simhost::RunFailed;
+    }
 }

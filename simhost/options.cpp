@@ -21,6 +21,21 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     return channel;
 }
 
+// Where the value of a text option goes; null for any other name.
+std::optional<std::string>* TextOption(Options& options, std::string_view name)
+{
+    if (name == "--message") {
+        return &options.Message;
+    }
+    if (name == "--board") {
+        return &options.BoardFile;
+    }
+    if (name == "--dll") {
+        return &options.DllPath;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Result<Options> ParseOptions(const std::vector<std::string>& arguments)
@@ -39,14 +54,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             (name == "--help" ? options.Help : options.Trace) = true;
             continue;
         }
-        std::optional<std::string>* text = nullptr;
-        if (name == "--message") {
-            text = &options.Message;
-        } else if (name == "--board") {
-            text = &options.BoardFile;
-        } else if (name == "--dll") {
-            text = &options.DllPath;
-        } else if (name != "--channel") {
+        std::optional<std::string>* text = TextOption(options, name);
+        if (text == nullptr && name != "--channel") {
             return fail(argument.substr(0, 1) == "-" ? "unknown option " + std::string(name)
                                                      : "unexpected argument \"" + std::string(argument) + "\"");
         }

@@ -1,32 +1,39 @@
 #include "trace.h"
 
-#include <array>
-#include <cstdio>
-
 #include "cp932.h"
 
 namespace simhost {
 
+namespace {
+constexpr std::string_view Digits = "0123456789abcdef";
+}  // namespace
+
 std::string HexBytes(std::string_view bytes)
 {
-    constexpr std::string_view digits = "0123456789abcdef";
     std::string out;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (!out.empty()) {
             out += ' ';
         }
-        out += digits[b >> 4U];
-        out += digits[b & 0x0FU];
+        out += Digits[b >> 4U];
+        out += Digits[b & 0x0FU];
     }
     return out;
 }
 
 std::string HexWord(std::uint32_t value)
 {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "0x%08x", static_cast<unsigned>(value));
-    return text.data();
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text += Digits[(value >> static_cast<unsigned>(shift)) & 0x0FU];
+    }
+    return text;
+}
+
+std::string HexAddress(const void* address)
+{
+    return HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address)));
 }
 
 std::string TraceText(std::string_view cp932)

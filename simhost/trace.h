@@ -12,6 +12,7 @@ namespace simhost {
 
 // A 32-bit value as 0x and eight hex digits.
 [[nodiscard]] std::string HexWord(std::uint32_t value);
+[[nodiscard]] std::string HexAddress(const void* address);
 
 // A text for the trace: quoted UTF-8 with line ends and other control
 // characters escaped, then its code page 932 bytes:

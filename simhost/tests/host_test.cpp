@@ -30,14 +30,15 @@ public:
         if (next_ == lines_.size()) {
             return std::nullopt;
         }
-        return lines_[next_++];
+        return lines_.at(next_++);
     }
     [[nodiscard]] bool Typed() const override { return typed_; }
     [[nodiscard]] bool Echoes() const override { return echoes_; }
     void Complain(std::string_view utf8) override
     {
-        std::fprintf(stderr, "simhost: %.*s\n", static_cast<int>(utf8.size()), utf8.data());
-        std::fflush(stderr);
+        const std::string line = "simhost: " + std::string(utf8) + "\n";
+        (void)std::fwrite(line.data(), 1, line.size(), stderr);
+        (void)std::fflush(stderr);
     }
 
     std::string Output;
