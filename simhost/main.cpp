@@ -27,17 +27,13 @@ std::string& Doing()
     return doing;
 }
 
-Terminal*& CrashTerminal()
-{
-    static Terminal* terminal = nullptr;
-    return terminal;
-}
 
-std::string ModuleAt(std::uintptr_t address)
+// " (Quobrell.dll+0x00001234)" for an address inside a loaded module.
+std::string ModuleAt(const void* address)
 {
     HMODULE module = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(address), &module) == FALSE) {
+                           static_cast<LPCWSTR>(address), &module) == FALSE) {
         return {};
     }
     std::array<wchar_t, MAX_PATH> path{};
@@ -46,18 +42,18 @@ std::string ModuleAt(std::uintptr_t address)
     name.remove_prefix(name.find_last_of(L"\\/") == std::wstring_view::npos ? 0 : name.find_last_of(L"\\/") + 1);
     bool valid = false;
     return " (" + Utf16ToUtf8(name, valid) + "+" +
-           HexWord(static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(module))) + ")";
+           HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                              reinterpret_cast<std::uintptr_t>(module))) +
+           ")";
 }
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-    if (CrashTerminal() != nullptr) {
-        CrashTerminal()->Complain("the run stopped: exception " + HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) +
-                                " at " + HexWord(static_cast<std::uint32_t>(address)) + ModuleAt(address) +
-                                " during " + Doing());
-    }
+    ConsoleTerminal().Complain("the run stopped: exception " +
+                               HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) + " at " +
+                               HexAddress(record.ExceptionAddress) + ModuleAt(record.ExceptionAddress) + " during " +
+                               Doing());
     ExitProcess(RunFailed);
 }
 
@@ -217,7 +213,6 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
 int Main()
 {
     ConsoleTerminal terminal;
-    CrashTerminal() = &terminal;
     SetUnhandledExceptionFilter(&ReportCrash);
 
     const Result<Options> parsed = ParseOptions(CommandLineArguments());

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "board.h"
 
@@ -36,6 +37,26 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     return nullptr;
 }
 
+// Gives a value to the option of that name; the problem when it cannot.
+std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
+{
+    std::optional<std::string>* text = TextOption(options, name);
+    const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+    if (repeated) {
+        return std::string(name) + " is given twice";
+    }
+    if (text != nullptr) {
+        *text = std::move(value);
+        return std::nullopt;
+    }
+    const Result<std::int32_t> channel = ChannelValue(value);
+    if (!channel.Ok()) {
+        return channel.Problem();
+    }
+    options.Channel = channel.Value();
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<Options> ParseOptions(const std::vector<std::string>& arguments)
@@ -44,42 +65,27 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const auto fail = [](const std::string& problem) { return Result<Options>::Failure(problem); };
-
+        const bool inline_value = equals != std::string_view::npos;
+        const std::string name(argument.substr(0, equals));
         if (name == "--help" || name == "--trace") {
-            if (equals != std::string_view::npos) {
-                return fail(std::string(name) + " takes no value");
+            if (inline_value) {
+                return Result<Options>::Failure(name + " takes no value");
             }
             (name == "--help" ? options.Help : options.Trace) = true;
             continue;
         }
-        std::optional<std::string>* text = TextOption(options, name);
-        if (text == nullptr && name != "--channel") {
-            return fail(argument.substr(0, 1) == "-" ? "unknown option " + std::string(name)
-                                                     : "unexpected argument \"" + std::string(argument) + "\"");
+        if (TextOption(options, name) == nullptr && name != "--channel") {
+            return Result<Options>::Failure(argument.substr(0, 1) == "-"
+                                                ? "unknown option " + name
+                                                : "unexpected argument \"" + std::string(argument) + "\"");
         }
-        std::string value;
-        if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (at + 1 < arguments.size()) {
-            value = arguments[++at];
-        } else {
-            return fail(std::string(name) + " needs a value");
+        if (!inline_value && at + 1 == arguments.size()) {
+            return Result<Options>::Failure(name + " needs a value");
         }
-        const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
-        if (repeated) {
-            return fail(std::string(name) + " is given twice");
+        std::string value = inline_value ? std::string(argument.substr(equals + 1)) : arguments[++at];
+        if (const std::optional<std::string> problem = SetValue(options, name, std::move(value))) {
+            return Result<Options>::Failure(*problem);
         }
-        if (text != nullptr) {
-            *text = std::move(value);
-            continue;
-        }
-        const Result<std::int32_t> channel = ChannelValue(value);
-        if (!channel.Ok()) {
-            return fail(channel.Problem());
-        }
-        options.Channel = channel.Value();
     }
     return options;
 }
