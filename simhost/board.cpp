@@ -185,8 +185,8 @@ Result<Board> ParseBoard(std::string_view text, std::string_view fileName)
 }
 
 // Users on scattered channels, the first and the last among them: some in
-// the chat, some on line doing something else (activities that only look
-// like the chat's), one known but not on line. 能 and 表 end in byte 0x5C;
+// the chat, some online doing something else (activities that only look
+// like the chat's), one known but not online. 能 and 表 end in byte 0x5C;
 // the handle on channel 42 fills all 15 bytes.
 const std::string_view BuiltInBoardText =
     "# channel | id    | handle          | activity\n"

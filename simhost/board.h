@@ -17,7 +17,7 @@ struct BoardUser {
     std::string Id;        // code page 932, at most IdLimit bytes
     std::string Handle;    // code page 932, at most HandleLimit bytes
     std::string Activity;  // code page 932, at most ActivityLimit bytes
-    bool Online = true;    // a user who is not on line has no activity
+    bool Online = true;    // a user who is not online has no activity
 };
 
 class Board {
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] const BoardUser* At(std::int32_t channel) const;
     // In ascending channel order.
     [[nodiscard]] const std::vector<BoardUser>& Users() const { return users_; }
-    // The lowest channel whose user is on line and in the chat.
+    // The lowest channel whose user is online and in the chat.
     [[nodiscard]] std::optional<std::int32_t> FirstInChat() const;
 
     // False, with nothing added, when the channel is taken.
@@ -45,7 +45,7 @@ private:
 
 // The activity that puts a user in the chat, as the host's record holds it.
 inline constexpr std::string_view ChatActivity = "Chat";
-// Written in place of an activity for a user known to the host but not on line.
+// Written in place of an activity for a user known to the host but not online.
 inline constexpr std::string_view OfflineMark = "-";
 
 // A board from the UTF-8 text of a board file; a problem names the file and

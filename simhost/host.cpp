@@ -323,7 +323,7 @@ void SimulatedHost::SendTelegram(std::uint32_t context, std::int32_t channel, co
     }
     const BoardUser* user = board_.At(channel);
     if (user == nullptr || !user->Online) {
-        Fault("a telegram for " + Channel(channel) + " was not delivered: nobody is on line there");
+        Fault("a telegram for " + Channel(channel) + " was not delivered: nobody is online there");
         return;
     }
     telegrams_.push_back({channel, sender, message});

@@ -153,13 +153,15 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     terminal.Write("Install:     " + strings + "\n");
 }
 
+// The run proper, once every input has been checked: `message` is the
+// reply in code page 932, if one was given.
 int Run(const Options& options, const Board& board, std::string_view boardName, std::int32_t channel,
-        Terminal& terminal)
+        const std::optional<std::string>& message, Terminal& terminal)
 {
     const std::string dllPath = options.DllPath.value_or(BesideProgram(L"Quobrell.dll"));
     SimulatedHost host(board, channel, terminal, options.Trace);
-    if (options.Message.has_value()) {
-        host.AnswerWith(ToCp932(*options.Message).Value());
+    if (message.has_value()) {
+        host.AnswerWith(*message);
     }
 
     Doing() = "loading the plug-in";
@@ -239,20 +241,22 @@ int Main()
     }
     const BoardUser* user = board.Value().At(*channel);
     if (user == nullptr || !user->Online) {
-        terminal.Complain("--channel " + std::to_string(*channel) + ": nobody is on line there" +
-                          (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not on line)" : ""));
+        terminal.Complain("--channel " + std::to_string(*channel) + ": nobody is online there" +
+                          (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
         return NothingRan;
     }
+    std::optional<std::string> message;
     if (options.Message.has_value()) {
-        const Result<std::string> message = ToCp932(*options.Message);
-        if (!message.Ok()) {
-            terminal.Complain("--message " + message.Problem() + "; nothing was sent");
+        Result<std::string> converted = ToCp932(*options.Message);
+        if (!converted.Ok()) {
+            terminal.Complain("--message " + converted.Problem() + "; nothing was sent");
             return NothingRan;
         }
+        message = std::move(converted.Value());
     }
     const std::string boardName =
         options.BoardFile.has_value() ? "board \"" + *options.BoardFile + "\"" : std::string("built-in board");
-    return Run(options, board.Value(), boardName, *channel, terminal);
+    return Run(options, board.Value(), boardName, *channel, message, terminal);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 namespace simhost::testing {
 namespace {
 
-// One line per user: channel, the three texts in hex, and whether on line.
+// One line per user: channel, the three texts in hex, and whether online.
 std::string Describe(const Board& board)
 {
     std::string out;
     for (const BoardUser& user : board.Users()) {
         out += std::to_string(user.Channel) + " [" + HexBytes(user.Id) + "] [" + HexBytes(user.Handle) + "] [" +
-               HexBytes(user.Activity) + "] " + (user.Online ? "on line" : "not on line") + "\n";
+               HexBytes(user.Activity) + "] " + (user.Online ? "online" : "not online") + "\n";
     }
     return out;
 }
@@ -32,11 +32,11 @@ TEST(SimhostBoard, ReadsOneUserALineInChannelOrder)
     const Result<Board> board = ParseBoard(text, "board.txt");
     ASSERT_TRUE(board.Ok()) << board.Problem();
     EXPECT_EQ(Describe(board.Value()),
-              "0 [49 44] [54 77 6f 20 77 6f 72 64 73] [4d 65 6e 75] on line\n"
-              "7 [54 30 30 30 31] [54 61 72 6f] [43 68 61 74] on line\n"
-              "8 [31 32 33 34 35 36 37 38] [b6 c5] [43 68 61 74 74 65 72] on line\n"
-              "64 [53 30 30 36 34] [96 b0 82 e8 94 4c] [] not on line\n"
-              "100 [5a 30 31 30 30] [94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41] [43 68 61 74] on line\n");
+              "0 [49 44] [54 77 6f 20 77 6f 72 64 73] [4d 65 6e 75] online\n"
+              "7 [54 30 30 30 31] [54 61 72 6f] [43 68 61 74] online\n"
+              "8 [31 32 33 34 35 36 37 38] [b6 c5] [43 68 61 74 74 65 72] online\n"
+              "64 [53 30 30 36 34] [96 b0 82 e8 94 4c] [] not online\n"
+              "100 [5a 30 31 30 30] [94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41] [43 68 61 74] online\n");
     EXPECT_EQ(board.Value().FirstInChat(), 7);
 }
 
@@ -77,7 +77,7 @@ TEST(SimhostBoard, TakesFieldsFilledToTheirLimits)
     ASSERT_TRUE(board.Ok()) << board.Problem();
     EXPECT_EQ(Describe(board.Value()),
               "42 [31 32 33 34 35 36 37 38] [31 32 33 34 35 36 37 38 39 30 31 32 33 34 35] "
-              "[43 68 61 74 74 69 6e 67] on line\n");
+              "[43 68 61 74 74 69 6e 67] online\n");
 }
 
 TEST(SimhostBoard, TheBuiltInBoardHasWhatADemonstrationNeeds)

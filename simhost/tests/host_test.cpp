@@ -106,7 +106,7 @@ Board SmallBoard()
     board.Add({5, "S0005", "Sender", "Chat", true});
     board.Add({7, "T0001", "Taro", "Chat", true});
     board.Add({8, "B0008", "Busy", "Menu", true});
-    board.Add({9, "N0009", Bytes("96b0 82e8 944c"), "", false});  // 眠り猫, not on line
+    board.Add({9, "N0009", Bytes("96b0 82e8 944c"), "", false});  // 眠り猫, not online
     return board;
 }
 
@@ -138,7 +138,7 @@ TEST(SimhostHost, ShowsTheUsersScreenTheTelegramsAndASummary)
     host.ShowTelegrams();
     terminal.Write(host.Summary());
 
-    EXPECT_EQ(online, " 5=1 7=1 8=1");  // not channel 9, whose user is not on line
+    EXPECT_EQ(online, " 5=1 7=1 8=1");  // not channel 9, whose user is not online
     EXPECT_EQ(terminal.Output,
               "|\n"
               "| Hello\n"
@@ -235,8 +235,8 @@ TEST(SimhostHost, KeepsAFaultForEachCallAgainstItsRules)
               "entry 13 GetUserData was called with context 0x5a0d0005, not the 0x5a0d0007 given for it\n"
               "entry 13 GetUserData was given a null result buffer\n"
               "entry 13 GetUserData was asked for channel 101, outside the board's 0..100\n"
-              "a telegram for CH:9 was not delivered: nobody is on line there\n"
-              "a telegram for CH:50 was not delivered: nobody is on line there\n"
+              "a telegram for CH:9 was not delivered: nobody is online there\n"
+              "a telegram for CH:50 was not delivered: nobody is online there\n"
               "entry 17 SendTelegram was given a null message\n"
               "entry 3 SendLine was given a null text\n");
     EXPECT_TRUE(other.Telegrams().empty());
