@@ -7,12 +7,14 @@
 
 namespace {
 
-quobrell::THostInterface Host{};
+// Kept from Create for Call, as a plug-in must.
+quobrell::THostInterface Host{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 template <typename Proc>
 [[maybe_unused]] Proc EntryProc(std::size_t entry)
 {
-    return reinterpret_cast<Proc>(Host.Callbacks[entry].Proc);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-constant-array-index)
+    return reinterpret_cast<Proc>(Host.Callbacks[entry].Proc);
 }
 
 [[maybe_unused]] std::uint32_t ContextOf(std::size_t entry)
@@ -62,7 +64,7 @@ void QUOBRELL_STDCALL Call([[maybe_unused]] std::int32_t channel)
 {
 #if defined(MISBEHAVE_CRASH)
     volatile std::int32_t* nowhere = nullptr;
-    *nowhere = channel;
+    *nowhere = channel;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
 #elif defined(MISBEHAVE_UNEXPECTED_ENTRY)
     using TwoArguments = void(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
     EntryProc<TwoArguments>(5)(ContextOf(5), channel);
