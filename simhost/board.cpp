@@ -121,12 +121,10 @@ const BoardUser* Board::At(std::int32_t channel) const
 
 std::optional<std::int32_t> Board::FirstInChat() const
 {
-    for (const BoardUser& user : users_) {
-        if (user.Online && user.Activity == ChatActivity) {
-            return user.Channel;
-        }
-    }
-    return std::nullopt;
+    const auto found = std::find_if(users_.begin(), users_.end(), [](const BoardUser& user) {
+        return user.Online && user.Activity == ChatActivity;
+    });
+    return found == users_.end() ? std::nullopt : std::optional<std::int32_t>(found->Channel);
 }
 
 bool Board::Add(BoardUser user)

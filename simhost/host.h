@@ -51,6 +51,7 @@ public:
     [[nodiscard]] const std::vector<Telegram>& Telegrams() const { return telegrams_; }
     // What the plug-in did against the host's rules, in order.
     [[nodiscard]] const std::vector<std::string>& Faults() const { return faults_; }
+    void Fault(std::string what);
 
     // The entries, reached through the functions in the record.
     void SendLine(std::uint32_t context, const char* text);
@@ -64,7 +65,6 @@ public:
 
 private:
     bool CheckContext(std::size_t entry, std::uint32_t context);
-    void Fault(std::string what);
     void ShowOnScreen(std::string_view cp932, bool endLine);
     [[nodiscard]] std::string ReadReply();
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -138,14 +139,21 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     }
     terminal.Write("Information: " + text + "\n");
 
-    // The host's record goes on after the strings the plug-in knows of.
+    // The host's record goes on after the strings the plug-in knows of,
+    // and the plug-in must leave that part alone.
+    constexpr std::uint8_t untouched = 0xA5;
     struct InstallRecord {
         quobrell::TInstallInformation Strings;
         std::array<std::uint8_t, 256> More;
     } record{};
+    record.More.fill(untouched);
     Doing() = "InstallInformation()";
     host.Trace("InstallInformation(record " + HexAddress(&record) + ")");
     plugIn.InstallInformation(&record.Strings);
+    if (std::any_of(record.More.begin(), record.More.end(), [](std::uint8_t b) { return b != untouched; })) {
+        host.Fault("InstallInformation wrote past the " + std::to_string(sizeof record.Strings) +
+                   " bytes of the install record");
+    }
     std::string strings;
     for (const auto& string : record.Strings.Strings) {
         strings += (strings.empty() ? "\"" : " \"") + Cp932ToUtf8(string.View()) + "\"";

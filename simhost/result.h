@@ -11,6 +11,8 @@ namespace simhost {
 template <typename T>
 class Result {
 public:
+    // Implicit, so that a function returns its value as it is.
+    // cppcheck-suppress noExplicitConstructor
     Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
     static Result Failure(std::string problem)
     {

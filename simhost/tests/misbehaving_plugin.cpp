@@ -45,7 +45,12 @@ const char* QUOBRELL_STDCALL Information()
 
 void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
 {
-    std::memset(record, 0, sizeof *record);
+#ifdef MISBEHAVE_INSTALL_OVERRUN
+    constexpr std::size_t oneTooMany = 1;
+#else
+    constexpr std::size_t oneTooMany = 0;
+#endif
+    std::memset(record, 0, sizeof *record + oneTooMany);
 }
 
 void* QUOBRELL_STDCALL Create(std::int32_t /*channel*/, quobrell::THostInterface host)
