@@ -1,0 +1,30 @@
+// Texts cross to the plug-in in code page 932 and are shown to people in
+// UTF-8. The conversions are Windows' own, with code page 932 named
+// explicitly, so what is accepted here is what a Japanese Windows accepts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace simhost {
+
+// The code page 932 bytes of a UTF-8 text. A character without an exact
+// code page 932 form is refused by name, never replaced by a look-alike or
+// a question mark: ¥ must not arrive as a backslash.
+[[nodiscard]] Result<std::string> ToCp932(std::string_view utf8);
+
+// UTF-8 for code page 932 bytes; a byte sequence that is no character
+// becomes U+FFFD, so whatever the plug-in sends can be shown.
+[[nodiscard]] std::string Cp932ToUtf8(std::string_view cp932);
+
+// Between UTF-8 and the UTF-16 of the console and the command line. Input
+// that is not UTF-8 (or not UTF-16) gives an empty result and `valid` false.
+[[nodiscard]] std::wstring Utf8ToUtf16(std::string_view utf8, bool& valid);
+[[nodiscard]] std::string Utf16ToUtf8(std::wstring_view utf16, bool& valid);
+
+// One character named for a person: "😀 (U+1F600)".
+[[nodiscard]] std::string NameCharacter(char32_t character);
+
+}  // namespace simhost

@@ -1,0 +1,361 @@
+#include "host.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "cp932.h"
+#include "options.h"
+#include "trace.h"
+
+namespace simhost {
+
+using quobrell::THostInterface;
+using quobrell::THostProc;
+using quobrell::TUserData;
+namespace Entry = quobrell::Entry;
+
+namespace {
+
+// Context values say which entry and which channel they were given for,
+// so a trace shows at a glance whether the plug-in mixed them up.
+constexpr std::uint32_t ContextTag = 0x5A000000;
+constexpr unsigned ContextEntryShift = 16;
+
+// Bytes of the user record that carry nothing are not zero: a plug-in that
+// reads past a count shows garbage instead of working by luck.
+constexpr unsigned char UndefinedByte = '?';
+
+// The entries are plain functions that get only a context value: this is
+// how they reach the host.
+SimulatedHost* Serving = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+SimulatedHost& Host()
+{
+    if (Serving == nullptr) {
+        // No terminal to complain to: the plug-in called after the run.
+        constexpr std::string_view text = "simhost: the plug-in called a host entry after the host had finished\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ExitProcess(RunFailed);
+    }
+    return *Serving;
+}
+
+void QUOBRELL_STDCALL SendLineEntry(std::uint32_t context, const char* text)
+{
+    Host().SendLine(context, text);
+}
+
+const char* QUOBRELL_STDCALL InputLineEntry(std::uint32_t context, const char* prompt)
+{
+    return Host().InputLine(context, prompt);
+}
+
+std::uint8_t QUOBRELL_STDCALL IsOnlineEntry(std::uint32_t context, std::int32_t channel)
+{
+    return Host().IsOnline(context, channel);
+}
+
+void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context, std::int32_t channel)
+{
+    Host().GetUserData(result, context, channel);
+}
+
+void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t channel, const char* sender,
+                                        const char* message)
+{
+    Host().SendTelegram(context, channel, sender, message);
+}
+
+template <std::size_t Number>
+[[noreturn]] void QUOBRELL_STDCALL UnexpectedEntry(std::uint32_t context)
+{
+    Host().Unexpected(Number, context);
+}
+
+template <std::size_t... Numbers>
+constexpr std::array<THostProc, sizeof...(Numbers)> UnexpectedEntries(std::index_sequence<Numbers...> /*entries*/)
+{
+    return {reinterpret_cast<THostProc>(&UnexpectedEntry<Numbers>)...};
+}
+
+std::array<THostProc, quobrell::HostCallbackCount> EntryProcs()
+{
+    auto procs = UnexpectedEntries(std::make_index_sequence<quobrell::HostCallbackCount>());
+    procs[Entry::SendLine] = reinterpret_cast<THostProc>(&SendLineEntry);
+    procs[Entry::InputLine] = reinterpret_cast<THostProc>(&InputLineEntry);
+    procs[Entry::IsOnline] = reinterpret_cast<THostProc>(&IsOnlineEntry);
+    procs[Entry::GetUserData] = reinterpret_cast<THostProc>(&GetUserDataEntry);
+    procs[Entry::SendTelegram] = reinterpret_cast<THostProc>(&SendTelegramEntry);
+    return procs;
+}
+
+template <std::size_t Capacity>
+void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
+{
+    // The board keeps every text within its field.
+    const std::size_t length = text.size() < Capacity ? text.size() : Capacity;
+    field.Length = static_cast<std::uint8_t>(length);
+    std::memcpy(field.Text, text.data(), length);
+}
+
+std::string TextOrNull(const char* text)
+{
+    return text == nullptr ? std::string("null") : TraceText(text);
+}
+
+std::string Channel(std::int32_t channel)
+{
+    return "CH:" + std::to_string(channel);
+}
+
+}  // namespace
+
+std::string EntryName(std::size_t entry)
+{
+    std::string number = "entry " + std::to_string(entry);
+    switch (entry) {
+    case Entry::SendLine: return number + " SendLine";
+    case Entry::InputLine: return number + " InputLine";
+    case Entry::IsOnline: return number + " IsOnline";
+    case Entry::GetUserData: return number + " GetUserData";
+    case Entry::SendTelegram: return number + " SendTelegram";
+    default: return number;
+    }
+}
+
+SimulatedHost::SimulatedHost(const Board& board, std::int32_t channel, Terminal& terminal, bool trace)
+    : board_(board), channel_(channel), terminal_(terminal), trace_(trace)
+{
+    Serving = this;
+}
+
+SimulatedHost::~SimulatedHost()
+{
+    if (Serving == this) {
+        Serving = nullptr;
+    }
+}
+
+void SimulatedHost::AnswerWith(std::string cp932)
+{
+    answer_ = std::move(cp932);
+}
+
+std::uint32_t SimulatedHost::ContextFor(std::size_t entry, std::int32_t channel)
+{
+    return ContextTag | (static_cast<std::uint32_t>(entry) << ContextEntryShift) | static_cast<std::uint32_t>(channel);
+}
+
+THostInterface SimulatedHost::Record() const
+{
+    static const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
+    THostInterface record{};
+    for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
+        entry = {procs.at(k), ContextFor(k, channel_)};
+        ++k;
+    }
+    return record;
+}
+
+void SimulatedHost::BeginCommand()
+{
+    inCommand_ = true;
+    channelsAsked_ = 0;
+    usersScanned_ = 0;
+}
+
+void SimulatedHost::EndCommand()
+{
+    inCommand_ = false;
+}
+
+void SimulatedHost::Trace(std::string_view utf8) const
+{
+    if (trace_) {
+        terminal_.Write("trace: " + std::string(utf8) + "\n");
+    }
+}
+
+bool SimulatedHost::CheckContext(std::size_t entry, std::uint32_t context)
+{
+    const std::uint32_t expected = ContextFor(entry, channel_);
+    if (context == expected) {
+        return true;
+    }
+    Fault(EntryName(entry) + " was called with context " + HexWord(context) + ", not the " + HexWord(expected) +
+          " given for it");
+    return false;
+}
+
+void SimulatedHost::Fault(std::string what)
+{
+    Trace("fault: " + what);
+    faults_.push_back(std::move(what));
+}
+
+void SimulatedHost::ShowOnScreen(std::string_view cp932, bool endLine)
+{
+    const std::string text = Cp932ToUtf8(cp932);
+    std::string shown;
+    std::string line;
+    const auto flush = [&](bool end) {
+        shown += line.empty() && end ? "|" : "| " + line;
+        if (end) {
+            shown += '\n';
+        }
+        line.clear();
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' || text[at] == '\n') {
+            if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+                ++at;
+            }
+            flush(true);
+        } else {
+            line += text[at];
+        }
+    }
+    flush(endLine);
+    terminal_.Write(shown);
+}
+
+void SimulatedHost::SendLine(std::uint32_t context, const char* text)
+{
+    Trace(EntryName(Entry::SendLine) + "(context " + HexWord(context) + ", text " + TextOrNull(text) + ")");
+    CheckContext(Entry::SendLine, context);
+    if (text == nullptr) {
+        Fault(EntryName(Entry::SendLine) + " was given a null text");
+        return;
+    }
+    ShowOnScreen(text, true);
+}
+
+const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
+{
+    Trace(EntryName(Entry::InputLine) + "(context " + HexWord(context) + ", prompt " + TextOrNull(prompt) + ")");
+    CheckContext(Entry::InputLine, context);
+    if (prompt == nullptr) {
+        Fault(EntryName(Entry::InputLine) + " was given a null prompt");
+    }
+    for (;;) {
+        ShowOnScreen(prompt != nullptr ? prompt : "", false);
+        if (answer_.has_value()) {
+            terminal_.Write(Cp932ToUtf8(*answer_) + "\n");
+            reply_ = *answer_;
+            break;
+        }
+        const std::optional<std::string> typed = terminal_.ReadLine();
+        if (!terminal_.Echoes()) {
+            terminal_.Write(typed.value_or("") + "\n");
+        }
+        const Result<std::string> reply = ToCp932(typed.value_or(""));
+        if (reply.Ok()) {
+            reply_ = reply.Value();
+            break;
+        }
+        const std::string problem = "the reply " + reply.Problem();
+        if (!terminal_.Typed()) {
+            terminal_.Complain(problem + "; nothing was sent");
+            ExitProcess(NothingRan);
+        }
+        terminal_.Write("(not sent: " + problem + "; please type it again)\n");
+    }
+    Trace(EntryName(Entry::InputLine) + " returned " + TraceText(reply_));
+    return reply_.c_str();
+}
+
+std::uint8_t SimulatedHost::IsOnline(std::uint32_t context, std::int32_t channel)
+{
+    CheckContext(Entry::IsOnline, context);
+    const BoardUser* user = board_.At(channel);
+    const std::uint8_t online = user != nullptr && user->Online ? 1 : 0;
+    if (inCommand_) {
+        ++channelsAsked_;
+    }
+    Trace(EntryName(Entry::IsOnline) + "(context " + HexWord(context) + ", channel " + std::to_string(channel) +
+          ") -> " + std::to_string(online));
+    return online;
+}
+
+void SimulatedHost::GetUserData(TUserData* result, std::uint32_t context, std::int32_t channel)
+{
+    const std::string call = EntryName(Entry::GetUserData) + "(result " + HexAddress(result) + ", context " + HexWord(context) + ", channel " + std::to_string(channel) + ")";
+    CheckContext(Entry::GetUserData, context);
+    if (result == nullptr) {
+        Trace(call);
+        Fault(EntryName(Entry::GetUserData) + " was given a null result buffer");
+        return;
+    }
+    if (channel < Board::FirstChannel || channel > Board::LastChannel) {
+        Fault(EntryName(Entry::GetUserData) + " was asked for channel " + std::to_string(channel) +
+              ", outside the board's " + std::to_string(Board::FirstChannel) + ".." +
+              std::to_string(Board::LastChannel));
+    }
+    TUserData record{};
+    std::memset(&record, UndefinedByte, sizeof record);
+    const BoardUser* user = board_.At(channel);
+    const BoardUser none{};
+    const BoardUser& seated = user != nullptr ? *user : none;
+    Put(record.Id, seated.Id);
+    Put(record.Handle, seated.Handle);
+    Put(record.Activity, seated.Activity);
+    *result = record;
+    if (inCommand_) {
+        ++usersScanned_;
+    }
+    Trace(call + " -> Id " + TraceText(record.Id.View()) + ", Handle " + TraceText(record.Handle.View()) +
+          ", Activity " + TraceText(record.Activity.View()));
+}
+
+void SimulatedHost::SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender,
+                                 const char* message)
+{
+    Trace(EntryName(Entry::SendTelegram) + "(context " + HexWord(context) + ", channel " + std::to_string(channel) +
+          ", sender " + TextOrNull(sender) + ", message " + TextOrNull(message) + ")");
+    CheckContext(Entry::SendTelegram, context);
+    if (sender == nullptr || message == nullptr) {
+        Fault(EntryName(Entry::SendTelegram) + " was given a null " + (sender == nullptr ? "sender" : "message"));
+        return;
+    }
+    const BoardUser* user = board_.At(channel);
+    if (user == nullptr || !user->Online) {
+        Fault("a telegram for " + Channel(channel) + " was not delivered: nobody is online there");
+        return;
+    }
+    telegrams_.push_back({channel, sender, message});
+}
+
+void SimulatedHost::Unexpected(std::size_t entry, std::uint32_t context)
+{
+    terminal_.Complain("the plug-in called " + EntryName(entry) + " (context " + HexWord(context) +
+                       "), which this host does not provide");
+    ExitProcess(RunFailed);
+}
+
+void SimulatedHost::ShowTelegrams() const
+{
+    if (telegrams_.empty()) {
+        terminal_.Write("Telegrams: none\n");
+        return;
+    }
+    std::string shown = "Telegrams:\n";
+    for (const Telegram& telegram : telegrams_) {
+        const BoardUser* user = board_.At(telegram.Channel);
+        shown += "  " + Channel(telegram.Channel) + " " + Cp932ToUtf8(user != nullptr ? user->Handle : "") +
+                 " received from " + Cp932ToUtf8(telegram.Sender) + ": " +
+                 (telegram.Message.empty() ? std::string("(empty)") : Cp932ToUtf8(telegram.Message)) + "\n";
+    }
+    terminal_.Write(shown);
+}
+
+std::string SimulatedHost::Summary() const
+{
+    return "Host: " + Count(telegrams_.size(), "telegram") + " delivered, " + Count(usersScanned_, "user") +
+           " scanned, " + Count(channelsAsked_, "channel") + " asked.";
+}
+
+}  // namespace simhost

@@ -1,0 +1,283 @@
+// The host simulator: loads the plug-in as the host does, shows what it
+// says about itself, runs its command for one user of the board and shows
+// what that user sees and where the telegrams went.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "console.h"
+#include "cp932.h"
+#include "host.h"
+#include "options.h"
+#include "plugin.h"
+#include "trace.h"
+
+namespace simhost {
+
+namespace {
+
+// What the program was doing, for a crash report.
+std::string& Doing()
+{
+    static std::string doing = "starting";
+    return doing;
+}
+
+
+// " (Quobrell.dll+0x00001234)" for an address inside a loaded module.
+std::string ModuleAt(const void* address)
+{
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(address), &module) == FALSE) {
+        return {};
+    }
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring_view name(path.data(), length);
+    name.remove_prefix(name.find_last_of(L"\\/") == std::wstring_view::npos ? 0 : name.find_last_of(L"\\/") + 1);
+    bool valid = false;
+    return " (" + Utf16ToUtf8(name, valid) + "+" +
+           HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                              reinterpret_cast<std::uintptr_t>(module))) +
+           ")";
+}
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
+{
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    ConsoleTerminal().Complain("the run stopped: exception " +
+                               HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) + " at " +
+                               HexAddress(record.ExceptionAddress) + ModuleAt(record.ExceptionAddress) + " during " +
+                               Doing());
+    ExitProcess(RunFailed);
+}
+
+std::vector<std::string> CommandLineArguments()
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int k = 1; k < count; ++k) {
+        bool valid = false;
+        arguments.push_back(Utf16ToUtf8(wide[k], valid));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    }
+    LocalFree(static_cast<HLOCAL>(wide));
+    return arguments;
+}
+
+std::string BesideProgram(std::wstring_view fileName)
+{
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring folder(path.data(), length);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    bool valid = false;
+    return Utf16ToUtf8(folder + std::wstring(fileName), valid);
+}
+
+Result<Board> ReadBoard(const std::string& path)
+{
+    const auto failure = [&path](DWORD error) {
+        return Result<Board>::Failure("cannot read the board file \"" + path + "\": " + SystemMessage(error));
+    };
+    bool valid = false;
+    const std::wstring widePath = Utf8ToUtf16(path, valid);
+    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failure(GetLastError());
+    }
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        DWORD read = 0;
+        if (ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) == FALSE) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            return failure(error);
+        }
+        if (read == 0) {
+            break;
+        }
+        text.append(chunk.data(), read);
+    }
+    CloseHandle(file);
+    return ParseBoard(text, path);
+}
+
+std::string Shown(const char* cp932)
+{
+    return cp932 == nullptr ? std::string("(null)") : Cp932ToUtf8(cp932);
+}
+
+std::string UserLabel(const BoardUser& user)
+{
+    return "CH:" + std::to_string(user.Channel) + " " + Cp932ToUtf8(user.Handle) + " (" + Cp932ToUtf8(user.Id) + ")";
+}
+
+// What the plug-in says about itself: its name, its information text (lines
+// joined by CR LF) and the install record it fills in.
+void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
+{
+    Doing() = "Name()";
+    const char* name = plugIn.Name();
+    host.Trace("Name() -> " + (name != nullptr ? TraceText(name) : std::string("null")));
+    terminal.Write("Name:        " + Shown(name) + "\n");
+
+    Doing() = "Information()";
+    const char* information = plugIn.Information();
+    host.Trace("Information() -> " + (information != nullptr ? TraceText(information) : std::string("null")));
+    std::string text = Shown(information);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.replace(at, 2, "\n             ");
+    }
+    terminal.Write("Information: " + text + "\n");
+
+    // The host's record goes on after the strings the plug-in knows of,
+    // and the plug-in must leave that part alone.
+    constexpr std::uint8_t untouched = 0xA5;
+    struct InstallRecord {
+        quobrell::TInstallInformation Strings;
+        std::array<std::uint8_t, 256> More;
+    } record{};
+    record.More.fill(untouched);
+    Doing() = "InstallInformation()";
+    host.Trace("InstallInformation(record " + HexAddress(&record) + ")");
+    plugIn.InstallInformation(&record.Strings);
+    if (std::any_of(record.More.begin(), record.More.end(), [](std::uint8_t b) { return b != untouched; })) {
+        host.Fault("InstallInformation wrote past the " + std::to_string(sizeof record.Strings) +
+                   " bytes of the install record");
+    }
+    std::string strings;
+    for (const auto& string : record.Strings.Strings) {
+        strings += (strings.empty() ? "\"" : " \"") + Cp932ToUtf8(string.View()) + "\"";
+    }
+    terminal.Write("Install:     " + strings + "\n");
+}
+
+// The run proper, once every input has been checked: `message` is the
+// reply in code page 932, if one was given.
+int Run(const Options& options, const Board& board, std::string_view boardName, std::int32_t channel,
+        const std::optional<std::string>& message, Terminal& terminal)
+{
+    const std::string dllPath = options.DllPath.value_or(BesideProgram(L"Quobrell.dll"));
+    SimulatedHost host(board, channel, terminal, options.Trace);
+    if (message.has_value()) {
+        host.AnswerWith(*message);
+    }
+
+    Doing() = "loading the plug-in";
+    host.Trace("LoadLibraryA(\"" + dllPath + "\")");
+    Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath);
+    if (!loaded.Ok()) {
+        terminal.Complain(loaded.Problem());
+        return RunFailed;
+    }
+    std::unique_ptr<PlugIn> plugIn = std::move(loaded.Value());
+    terminal.Write("Quobrell host simulator: " + dllPath + " on the " + std::string(boardName) + " (" +
+                   Count(board.Users().size(), "user") + ")\n");
+    ShowDescription(*plugIn, host, terminal);
+
+    const BoardUser& user = *board.At(channel);
+    terminal.Write("\nScreen of " + UserLabel(user) + ":\n");
+    const std::string number = std::to_string(channel);
+    Doing() = "Create(" + number + ")";
+    host.Trace("Create(" + number + ", record)");
+    const void* instance = plugIn->Create(channel, host.Record());
+    host.Trace("Create(" + number + ", record) -> " + HexAddress(instance));
+    if (instance == nullptr) {
+        terminal.Complain("Create(" + number + ") made no instance for the user on channel " + number);
+        return RunFailed;
+    }
+    Doing() = "Call(" + number + ")";
+    host.Trace("Call(" + number + ")");
+    host.BeginCommand();
+    plugIn->Call(channel);
+    host.EndCommand();
+    host.Trace("Call(" + number + ") returned");
+    Doing() = "Free(" + number + ")";
+    host.Trace("Free(" + number + ")");
+    plugIn->Free(channel);
+    Doing() = "FreeLibrary()";
+    host.Trace("FreeLibrary()");
+    plugIn.reset();
+
+    terminal.Write("\n");
+    host.ShowTelegrams();
+    terminal.Write("\n" + host.Summary() + "\n");
+    const std::vector<std::string>& faults = host.Faults();
+    if (!faults.empty()) {
+        terminal.Complain(faults.front() +
+                          (faults.size() > 1 ? " (and " + Count(faults.size() - 1, "more fault") + ")" : ""));
+        return RunFailed;
+    }
+    return RunCompleted;
+}
+
+int Main()
+{
+    ConsoleTerminal terminal;
+    SetUnhandledExceptionFilter(&ReportCrash);
+
+    const Result<Options> parsed = ParseOptions(CommandLineArguments());
+    if (!parsed.Ok()) {
+        terminal.Complain(parsed.Problem() + " (see --help)");
+        return NothingRan;
+    }
+    const Options& options = parsed.Value();
+    if (options.Help) {
+        terminal.Write(HelpText);
+        return RunCompleted;
+    }
+
+    const Result<Board> board = options.BoardFile.has_value() ? ReadBoard(*options.BoardFile) : BuiltInBoard();
+    if (!board.Ok()) {
+        terminal.Complain(board.Problem());
+        return NothingRan;
+    }
+    const std::optional<std::int32_t> channel =
+        options.Channel.has_value() ? options.Channel : board.Value().FirstInChat();
+    if (!channel.has_value()) {
+        terminal.Complain("nobody on the board is in the chat to run the command; give --channel");
+        return NothingRan;
+    }
+    const BoardUser* user = board.Value().At(*channel);
+    if (user == nullptr || !user->Online) {
+        terminal.Complain("--channel " + std::to_string(*channel) + ": nobody is online there" +
+                          (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
+        return NothingRan;
+    }
+    std::optional<std::string> message;
+    if (options.Message.has_value()) {
+        Result<std::string> converted = ToCp932(*options.Message);
+        if (!converted.Ok()) {
+            terminal.Complain("--message " + converted.Problem() + "; nothing was sent");
+            return NothingRan;
+        }
+        message = std::move(converted.Value());
+    }
+    const std::string boardName =
+        options.BoardFile.has_value() ? "board \"" + *options.BoardFile + "\"" : std::string("built-in board");
+    return Run(options, board.Value(), boardName, *channel, message, terminal);
+}
+
+}  // namespace
+
+}  // namespace simhost
+
+int main()
+{
+    try {
+        return simhost::Main();
+    } catch (const std::exception& e) {
+        // Only running out of memory throws here.
+        simhost::ConsoleTerminal().Complain(std::string("the run stopped: ") + e.what());
+        return simhost::RunFailed;
+    }
+}

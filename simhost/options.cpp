@@ -1,0 +1,111 @@
+#include "options.h"
+
+#include <charconv>
+#include <utility>
+
+#include "board.h"
+
+namespace simhost {
+
+namespace {
+
+Result<std::int32_t> ChannelValue(std::string_view text)
+{
+    std::int32_t channel = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, channel);
+    if (error != std::errc() || stop != end || channel < Board::FirstChannel || channel > Board::LastChannel) {
+        return Result<std::int32_t>::Failure("--channel \"" + std::string(text) + "\" is not a channel number " +
+                                             std::to_string(Board::FirstChannel) + ".." +
+                                             std::to_string(Board::LastChannel));
+    }
+    return channel;
+}
+
+// Where the value of a text option goes; null for any other name.
+std::optional<std::string>* TextOption(Options& options, std::string_view name)
+{
+    if (name == "--message") {
+        return &options.Message;
+    }
+    if (name == "--board") {
+        return &options.BoardFile;
+    }
+    if (name == "--dll") {
+        return &options.DllPath;
+    }
+    return nullptr;
+}
+
+// Gives a value to the option of that name; the problem when it cannot.
+std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
+{
+    std::optional<std::string>* text = TextOption(options, name);
+    const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+    if (repeated) {
+        return std::string(name) + " is given twice";
+    }
+    if (text != nullptr) {
+        *text = std::move(value);
+        return std::nullopt;
+    }
+    const Result<std::int32_t> channel = ChannelValue(value);
+    if (!channel.Ok()) {
+        return channel.Problem();
+    }
+    options.Channel = channel.Value();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Options> ParseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        const std::size_t equals = argument.find('=');
+        const bool inline_value = equals != std::string_view::npos;
+        const std::string name(argument.substr(0, equals));
+        if (name == "--help" || name == "--trace") {
+            if (inline_value) {
+                return Result<Options>::Failure(name + " takes no value");
+            }
+            (name == "--help" ? options.Help : options.Trace) = true;
+            continue;
+        }
+        if (TextOption(options, name) == nullptr && name != "--channel") {
+            return Result<Options>::Failure(argument.substr(0, 1) == "-"
+                                                ? "unknown option " + name
+                                                : "unexpected argument \"" + std::string(argument) + "\"");
+        }
+        if (!inline_value && at + 1 == arguments.size()) {
+            return Result<Options>::Failure(name + " needs a value");
+        }
+        std::string value = inline_value ? std::string(argument.substr(equals + 1)) : arguments[++at];
+        if (const std::optional<std::string> problem = SetValue(options, name, std::move(value))) {
+            return Result<Options>::Failure(*problem);
+        }
+    }
+    return options;
+}
+
+const std::string_view HelpText =
+    "Usage: simhost [options]\n"
+    "Plays the bulletin-board host for Quobrell.dll: loads it as the host does,\n"
+    "runs its command for one user of a board of channels 0..100 and shows what\n"
+    "that user sees and which telegrams arrive where.\n"
+    "\n"
+    "  --channel N     the invoking user's channel (default: the first board\n"
+    "                  member in the chat)\n"
+    "  --message TEXT  the reply to the plug-in's prompt; without it the reply\n"
+    "                  is read from standard input (end of input: empty reply)\n"
+    "  --board FILE    the users on the board, one a line (default: built in)\n"
+    "  --trace         show every call between host and plug-in, texts in hex too\n"
+    "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
+    "the host's rules; 2 a bad option, board or message, and nothing ran.\n";
+
+}  // namespace simhost

@@ -1,0 +1,34 @@
+// The simulator's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace simhost {
+
+struct Options {
+    bool Help = false;
+    bool Trace = false;
+    std::optional<std::int32_t> Channel;   // the invoking user's channel
+    std::optional<std::string> Message;    // UTF-8, as given
+    std::optional<std::string> BoardFile;  // UTF-8 path
+    std::optional<std::string> DllPath;    // UTF-8 path
+};
+
+// The arguments after the program's name, in UTF-8. Each option taking a
+// value accepts it as the next argument or after "=".
+[[nodiscard]] Result<Options> ParseOptions(const std::vector<std::string>& arguments);
+
+extern const std::string_view HelpText;
+
+// Exit statuses.
+inline constexpr int RunCompleted = 0;
+inline constexpr int RunFailed = 1;    // the plug-in misbehaved, or could not be loaded or run
+inline constexpr int NothingRan = 2;   // a bad option, board or message: the plug-in was not run
+
+}  // namespace simhost

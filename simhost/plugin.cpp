@@ -1,0 +1,92 @@
+#include "plugin.h"
+
+#include <array>
+
+#include "cp932.h"
+#include "trace.h"
+
+namespace simhost {
+
+namespace {
+
+// LoadLibraryA takes the path in the system's ANSI code page.
+bool ToAnsi(const std::string& utf8, std::string& ansi)
+{
+    bool valid = false;
+    const std::wstring wide = Utf8ToUtf16(utf8, valid);
+    if (!valid || wide.empty()) {
+        return false;
+    }
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault != FALSE) {
+        return false;
+    }
+    ansi.assign(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), length,
+                        nullptr, nullptr);
+    return true;
+}
+
+template <typename Proc>
+bool Find(HMODULE module, const char* name, Proc& proc)
+{
+    proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return proc != nullptr;
+}
+
+}  // namespace
+
+std::string SystemMessage(DWORD error)
+{
+    std::array<wchar_t, 512> text{};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text.data(), static_cast<DWORD>(text.size()), nullptr);
+    std::wstring_view message(text.data(), length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.')) {
+        message.remove_suffix(1);
+    }
+    bool valid = false;
+    const std::string shown = Utf16ToUtf8(message, valid);
+    return "error " + std::to_string(error) + (shown.empty() ? "" : ": " + shown);
+}
+
+Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path)
+{
+    using Loaded = Result<std::unique_ptr<PlugIn>>;
+    std::string ansi;
+    if (!ToAnsi(path, ansi)) {
+        return Loaded::Failure("the plug-in's path \"" + path + "\" cannot be written in this system's code page");
+    }
+    HMODULE module = LoadLibraryA(ansi.c_str());
+    if (module == nullptr) {
+        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + SystemMessage(GetLastError()));
+    }
+    std::unique_ptr<PlugIn> plugIn(new PlugIn);  // the constructor is private to Load
+    plugIn->module_ = module;
+    const std::array<std::pair<const char*, bool>, 8> found = {{
+        {"Name", Find(module, "Name", plugIn->Name)},
+        {"Information", Find(module, "Information", plugIn->Information)},
+        {"InstallInformation", Find(module, "InstallInformation", plugIn->InstallInformation)},
+        {"Create", Find(module, "Create", plugIn->Create)},
+        {"Call", Find(module, "Call", plugIn->Call)},
+        {"Free", Find(module, "Free", plugIn->Free)},
+        {"IsCalled", Find(module, "IsCalled", plugIn->IsCalled)},
+        {"Setup", Find(module, "Setup", plugIn->Setup)},
+    }};
+    for (const auto& [name, present] : found) {
+        if (!present) {
+            return Loaded::Failure("the plug-in \"" + path + "\" exports no " + name);
+        }
+    }
+    return plugIn;
+}
+
+PlugIn::~PlugIn()
+{
+    FreeLibrary(module_);
+}
+
+}  // namespace simhost

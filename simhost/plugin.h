@@ -1,0 +1,54 @@
+// Quobrell.dll as the host loads it: by path with LoadLibraryA, its exports
+// by name, each called through a pointer of its exact stdcall type.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "boundary/host_records.h"
+#include "result.h"
+
+namespace simhost {
+
+class PlugIn {
+public:
+    using NameProc = const char*(QUOBRELL_STDCALL*)();
+    using InstallInformationProc = void(QUOBRELL_STDCALL*)(quobrell::TInstallInformation* record);
+    // The channel, then the whole record by value: 804 bytes for the callee to remove.
+    using CreateProc = void*(QUOBRELL_STDCALL*)(std::int32_t channel, quobrell::THostInterface host);
+    using ChannelProc = void(QUOBRELL_STDCALL*)(std::int32_t channel);
+    using IsCalledProc = std::uint8_t(QUOBRELL_STDCALL*)();
+    using SetupProc = void(QUOBRELL_STDCALL*)();
+
+    // A path in UTF-8; the problem names it and the system's reason.
+    static Result<std::unique_ptr<PlugIn>> Load(const std::string& path);
+    ~PlugIn();
+    PlugIn(const PlugIn&) = delete;
+    PlugIn& operator=(const PlugIn&) = delete;
+    PlugIn(PlugIn&&) = delete;
+    PlugIn& operator=(PlugIn&&) = delete;
+
+    NameProc Name = nullptr;
+    NameProc Information = nullptr;
+    InstallInformationProc InstallInformation = nullptr;
+    CreateProc Create = nullptr;
+    ChannelProc Call = nullptr;
+    ChannelProc Free = nullptr;
+    IsCalledProc IsCalled = nullptr;
+    SetupProc Setup = nullptr;
+
+    // Where it was loaded, to place a crash inside or outside it.
+    [[nodiscard]] std::uintptr_t Base() const { return reinterpret_cast<std::uintptr_t>(module_); }
+
+private:
+    PlugIn() = default;
+    HMODULE module_ = nullptr;
+};
+
+// The system's text for an error code, on one line.
+[[nodiscard]] std::string SystemMessage(DWORD error);
+
+}  // namespace simhost

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+#include "simhost/board.h"
+#include "simhost/trace.h"
+
+namespace simhost::testing {
+namespace {
+
+// One line per user: channel, the three texts in hex, and whether online.
+std::string Describe(const Board& board)
+{
+    std::string out;
+    for (const BoardUser& user : board.Users()) {
+        out += std::to_string(user.Channel) + " [" + HexBytes(user.Id) + "] [" + HexBytes(user.Handle) + "] [" +
+               HexBytes(user.Activity) + "] " + (user.Online ? "online" : "not online") + "\n";
+    }
+    return out;
+}
+
+TEST(SimhostBoard, ReadsOneUserALineInChannelOrder)
+{
+    const std::string text =
+        "\xEF\xBB\xBF# a board as Notepad saves it: a byte order mark, CR LF\r\n"
+        "\r\n"
+        "100 | Z0100 | 能勢の表計算係A | Chat\r\n"
+        "   # an indented comment\r\n"
+        "  7|T0001|Taro|Chat  \r\n"
+        "0 | ID | Two words | Menu\r\n"
+        "\t64\t|\tS0064\t|\t眠り猫\t|\t-\r\n"
+        "8 | 12345678 | ｶﾅ | Chatter";  // no line end after the last line
+    const Result<Board> board = ParseBoard(text, "board.txt");
+    ASSERT_TRUE(board.Ok()) << board.Problem();
+    EXPECT_EQ(Describe(board.Value()),
+              "0 [49 44] [54 77 6f 20 77 6f 72 64 73] [4d 65 6e 75] online\n"
+              "7 [54 30 30 30 31] [54 61 72 6f] [43 68 61 74] online\n"
+              "8 [31 32 33 34 35 36 37 38] [b6 c5] [43 68 61 74 74 65 72] online\n"
+              "64 [53 30 30 36 34] [96 b0 82 e8 94 4c] [] not online\n"
+              "100 [5a 30 31 30 30] [94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41] [43 68 61 74] online\n");
+    EXPECT_EQ(board.Value().FirstInChat(), 7);
+}
+
+TEST(SimhostBoard, RefusesABadLineNamingTheFileAndTheLine)
+{
+    struct Bad {
+        const char* Line;
+        const char* Problem;
+    };
+    const Bad cases[] = {
+        {"101 | X | Y | Chat", "channel 101 is outside 0..100"},
+        {"-1 | X | Y | Chat", "channel -1 is outside 0..100"},
+        {"99999999999 | X | Y | Chat", "channel 99999999999 is outside 0..100"},
+        {"3a | X | Y | Chat", "channel \"3a\" is not a number"},
+        {"5 | X | Y | Chat", "channel 5 is listed twice (first on line 2)"},
+        {"6 | 123456789 | Y | Chat", "id \"123456789\" is 9 bytes in code page 932, at most 8"},
+        {"6 | X | 能勢の表計算係AB | Chat", "handle \"能勢の表計算係AB\" is 16 bytes in code page 932, at most 15"},
+        {"6 | X | Y | チャット中", "activity \"チャット中\" is 10 bytes in code page 932, at most 8"},
+        {"6 | X | 😀 | Chat", "handle \"😀\" holds 😀 (U+1F600), which code page 932 cannot hold"},
+        {"6 | ¥ | Y | Chat", "id \"¥\" holds ¥ (U+00A5), which code page 932 cannot hold"},
+        {"6 | X | Y", "missing field: no activity (expected channel | id | handle | activity)"},
+        {"6 | X | | Chat", "missing field: no handle (expected channel | id | handle | activity)"},
+        {"6", "missing field: no id (expected channel | id | handle | activity)"},
+        {"6 | X | Y | Chat | Z", "5 fields, expected 4: channel | id | handle | activity"},
+        {"6 | X | \x82\xA0 | Chat", "the line is not valid UTF-8"},
+    };
+    for (const Bad& c : cases) {
+        const std::string text = std::string("# users\n5 | X | Y | Chat\n") + c.Line + "\n7 | X | Y | Chat\n";
+        const Result<Board> board = ParseBoard(text, "my board.txt");
+        ASSERT_FALSE(board.Ok()) << c.Line;
+        EXPECT_EQ(board.Problem(), std::string("my board.txt:3: ") + c.Problem) << c.Line;
+    }
+}
+
+TEST(SimhostBoard, TakesFieldsFilledToTheirLimits)
+{
+    const Result<Board> board = ParseBoard("42 | 12345678 | 123456789012345 | Chatting", "full.txt");
+    ASSERT_TRUE(board.Ok()) << board.Problem();
+    EXPECT_EQ(Describe(board.Value()),
+              "42 [31 32 33 34 35 36 37 38] [31 32 33 34 35 36 37 38 39 30 31 32 33 34 35] "
+              "[43 68 61 74 74 69 6e 67] online\n");
+}
+
+TEST(SimhostBoard, TheBuiltInBoardHasWhatADemonstrationNeeds)
+{
+    const Result<Board> parsed = ParseBoard(BuiltInBoardText, "built-in board");
+    ASSERT_TRUE(parsed.Ok()) << parsed.Problem();
+    const Board& board = parsed.Value();
+    for (const std::int32_t channel : {0, 3, 9, 42, 100}) {
+        ASSERT_NE(board.At(channel), nullptr) << channel;
+    }
+    std::string activities;
+    std::size_t offline = 0;
+    bool fullHandle = false;
+    for (const BoardUser& user : board.Users()) {
+        activities += " " + user.Activity;
+        offline += user.Online ? 0 : 1;
+        fullHandle = fullHandle || user.Handle.size() == Board::HandleLimit;
+    }
+    EXPECT_EQ(activities, " Chat Chat Chat Menu Chat chat  Chatter Chat");
+    EXPECT_EQ(offline, 1U);
+    EXPECT_TRUE(fullHandle);
+    EXPECT_EQ(board.FirstInChat(), 0);
+    EXPECT_EQ(Describe(BuiltInBoard()), Describe(board));
+}
+
+}  // namespace
+}  // namespace simhost::testing

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+#include "simhost/cp932.h"
+#include "simhost/trace.h"
+
+namespace simhost::testing {
+namespace {
+
+struct Written {
+    const char* Utf8;
+    const char* Cp932;  // hex
+};
+
+// Characters that code page 932 holds, each as a Japanese Windows writes it.
+constexpr Written Held[] = {
+    {"Taro 7", "54 61 72 6f 20 37"},
+    {"こんにちは", "82b1 82f1 82c9 82bf 82cd"},
+    {"能表", "945c 955c"},                    // trail byte 0x5C, a backslash on its own
+    {"\\~", "5c 7e"},                         // ASCII stays ASCII
+    {"ｶﾀｶﾅ", "b6 c0 b6 c5"},                  // half-width katakana, one byte each
+    {"①Ⅰ㈱", "8740 8754 878a"},              // NEC special characters
+    {"髙﨑", "fbfc fab1"},                    // IBM extensions
+    {"～－＼￢", "8160 817c 815f 81ca"},       // the full-width forms Windows maps
+};
+
+TEST(SimhostCp932, WritesEachCharacterAsWindowsDoes)
+{
+    for (const Written& c : Held) {
+        const Result<std::string> bytes = ToCp932(c.Utf8);
+        ASSERT_TRUE(bytes.Ok()) << c.Utf8 << ": " << bytes.Problem();
+        EXPECT_EQ(HexBytes(bytes.Value()), HexBytes(Bytes(c.Cp932))) << c.Utf8;
+    }
+}
+
+TEST(SimhostCp932, ShowsWhatItWritesAsTheSameText)
+{
+    for (const Written& c : Held) {
+        EXPECT_EQ(Cp932ToUtf8(Bytes(c.Cp932)), c.Utf8) << c.Cp932;
+    }
+}
+
+TEST(SimhostCp932, RefusesACharacterItCannotHoldByName)
+{
+    struct Refused {
+        std::string Utf8;
+        const char* Problem;
+    };
+    // Windows would write the first ones as look-alikes (¥ as a backslash,
+    // é as e) and the rest as "?"; either way the plug-in would get
+    // something other than what was typed.
+    const Refused cases[] = {
+        {"¥100", "holds ¥ (U+00A5), which code page 932 cannot hold"},
+        {"café", "holds é (U+00E9), which code page 932 cannot hold"},
+        {"あ〜い", "holds 〜 (U+301C), which code page 932 cannot hold"},
+        {"−1", "holds − (U+2212), which code page 932 cannot hold"},
+        {"한", "holds 한 (U+D55C), which code page 932 cannot hold"},
+        {"hi 😀", "holds 😀 (U+1F600), which code page 932 cannot hold"},
+        {"\xEF\xA3\xB0", "holds \xEF\xA3\xB0 (U+F8F0), which code page 932 cannot hold"},
+        {std::string("a\0b", 3), "holds a NUL character, which would end the text"},
+    };
+    for (const Refused& c : cases) {
+        const Result<std::string> bytes = ToCp932(c.Utf8);
+        ASSERT_FALSE(bytes.Ok()) << c.Utf8 << " gave " << HexBytes(bytes.Value());
+        EXPECT_EQ(bytes.Problem(), c.Problem);
+    }
+}
+
+TEST(SimhostCp932, RefusesBytesThatAreNotUtf8)
+{
+    const char* const cases[] = {
+        "\xFF",          // never in UTF-8
+        "ok\xE3\x81",    // a character cut short
+        "\xC0\xAF",      // an overlong "/"
+        "\xED\xA0\x80",  // half of a surrogate pair
+        "\x82\xA0",      // code page 932 bytes, not UTF-8
+    };
+    for (const char* text : cases) {
+        const Result<std::string> bytes = ToCp932(text);
+        ASSERT_FALSE(bytes.Ok()) << HexBytes(text);
+        EXPECT_EQ(bytes.Problem(), "is not valid UTF-8") << HexBytes(text);
+    }
+}
+
+TEST(SimhostCp932, ShowsBrokenBytesAsReplacementCharacters)
+{
+    struct Shown {
+        const char* Cp932;
+        const char* Utf8;
+    };
+    const Shown cases[] = {
+        {"41 82", "A\xEF\xBF\xBD"},            // a lead byte cut off at the end
+        {"82 28 41", "\xEF\xBF\xBD(A"},        // a lead byte before a byte that cannot trail
+        {"85 40 41", "\xEF\xBF\xBD" "A"},      // a pair that is no character: one mark
+        {"a0 fd", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // single bytes that are no character
+        {"94 5c 5c", "能\\"},                  // 0x5C after a lead byte trails it
+    };
+    for (const Shown& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(Bytes(c.Cp932)), c.Utf8) << c.Cp932;
+    }
+}
+
+}  // namespace
+}  // namespace simhost::testing

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "simhost/host.h"
+#include "simhost/trace.h"
+
+namespace simhost::testing {
+namespace {
+
+using quobrell::THostInterface;
+using quobrell::TUserData;
+namespace Entry = quobrell::Entry;
+
+// Lines typed in advance; complaints go to standard error, where a death
+// test looks for them.
+class ScriptedTerminal final : public Terminal {
+public:
+    ScriptedTerminal(bool typed, bool echoes, std::vector<std::string> lines)
+        : typed_(typed), echoes_(echoes), lines_(std::move(lines))
+    {
+    }
+    void Write(std::string_view utf8) override { Output.append(utf8); }
+    std::optional<std::string> ReadLine() override
+    {
+        if (next_ == lines_.size()) {
+            return std::nullopt;
+        }
+        return lines_.at(next_++);
+    }
+    [[nodiscard]] bool Typed() const override { return typed_; }
+    [[nodiscard]] bool Echoes() const override { return echoes_; }
+    void Complain(std::string_view utf8) override
+    {
+        const std::string line = "simhost: " + std::string(utf8) + "\n";
+        (void)std::fwrite(line.data(), 1, line.size(), stderr);
+        (void)std::fflush(stderr);
+    }
+
+    std::string Output;
+
+private:
+    bool typed_;
+    bool echoes_;
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// The plug-in's side: each entry called through the record, as the plug-in
+// calls it.
+class PlugInSide {
+public:
+    explicit PlugInSide(const SimulatedHost& host) : record_(host.Record()) {}
+
+    [[nodiscard]] std::uint32_t Context(std::size_t entry) const { return record_.Callbacks[entry].Context; }
+
+    void SendLine(const char* text, std::uint32_t context = 0) const
+    {
+        Proc<quobrell::TSendLineProc>(Entry::SendLine)(Or(context, Entry::SendLine), text);
+    }
+    std::string InputLine(const char* prompt, std::uint32_t context = 0) const
+    {
+        const char* reply = Proc<quobrell::TInputLineProc>(Entry::InputLine)(Or(context, Entry::InputLine), prompt);
+        return reply == nullptr ? "(null)" : reply;
+    }
+    [[nodiscard]] unsigned IsOnline(std::int32_t channel, std::uint32_t context = 0) const
+    {
+        return Proc<quobrell::TIsOnlineProc>(Entry::IsOnline)(Or(context, Entry::IsOnline), channel);
+    }
+    void GetUserData(TUserData* result, std::int32_t channel, std::uint32_t context = 0) const
+    {
+        Proc<quobrell::TGetUserDataProc>(Entry::GetUserData)(result, Or(context, Entry::GetUserData), channel);
+    }
+    void SendTelegram(std::int32_t channel, const char* sender, const char* message, std::uint32_t context = 0) const
+    {
+        Proc<quobrell::TSendTelegramProc>(Entry::SendTelegram)(Or(context, Entry::SendTelegram), channel, sender,
+                                                                message);
+    }
+    // An entry called as if it took only the context.
+    void Other(std::size_t entry) const
+    {
+        using Proc1 = void(QUOBRELL_STDCALL*)(std::uint32_t);
+        Proc<Proc1>(entry)(Context(entry));
+    }
+
+private:
+    template <typename P>
+    [[nodiscard]] P Proc(std::size_t entry) const
+    {
+        return reinterpret_cast<P>(record_.Callbacks[entry].Proc);
+    }
+    [[nodiscard]] std::uint32_t Or(std::uint32_t context, std::size_t entry) const
+    {
+        return context != 0 ? context : Context(entry);
+    }
+    THostInterface record_;
+};
+
+Board SmallBoard()
+{
+    Board board;
+    board.Add({5, "S0005", "Sender", "Chat", true});
+    board.Add({7, "T0001", "Taro", "Chat", true});
+    board.Add({8, "B0008", "Busy", "Menu", true});
+    board.Add({9, "N0009", Bytes("96b0 82e8 944c"), "", false});  // 眠り猫, not online
+    return board;
+}
+
+TEST(SimhostHost, ShowsTheUsersScreenTheTelegramsAndASummary)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    SimulatedHost host(board, 5, terminal, false);
+    host.AnswerWith(Bytes("82b1 82f1 945c"));  // こん能
+    const PlugInSide plugIn(host);
+    TUserData user{};
+    plugIn.GetUserData(&user, 5);  // as Create does: not part of the command
+
+    host.BeginCommand();
+    plugIn.SendLine("\r\nHello");
+    EXPECT_EQ(HexBytes(plugIn.InputLine("Q>")), "82 b1 82 f1 94 5c");
+    plugIn.SendLine("");
+    std::string online;
+    for (std::int32_t channel = 0; channel <= 100; ++channel) {
+        if (plugIn.IsOnline(channel) != 0) {
+            online += " " + std::to_string(channel) + "=" + std::to_string(plugIn.IsOnline(channel));
+        }
+    }
+    plugIn.GetUserData(&user, 7);
+    plugIn.GetUserData(&user, 8);
+    plugIn.SendTelegram(7, "Sender", "\x82\xb1\x82\xf1\x94\x5c");
+    plugIn.SendLine("CH:7 done\r\n");
+    host.EndCommand();
+    host.ShowTelegrams();
+    terminal.Write(host.Summary());
+
+    EXPECT_EQ(online, " 5=1 7=1 8=1");  // not channel 9, whose user is not online
+    EXPECT_EQ(terminal.Output,
+              "|\n"
+              "| Hello\n"
+              "| Q>こん能\n"
+              "|\n"
+              "| CH:7 done\n"
+              "|\n"
+              "Telegrams:\n"
+              "  CH:7 Taro received from Sender: こん能\n"
+              "Host: 1 telegram delivered, 2 users scanned, 104 channels asked.");
+    EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
+}
+
+TEST(SimhostHost, WritesTheWholeUserRecordFromTheBoard)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    SimulatedHost host(board, 5, terminal, false);
+    const PlugInSide plugIn(host);
+    struct Case {
+        std::int32_t Channel;
+        std::string Record;
+    };
+    // Bytes after each count are not zero, so reading past a count shows.
+    const std::string unused(29, '?');
+    const Case cases[] = {
+        {7, std::string("\x05T0001???") + "\x04Taro???????????" + unused + "\x04" "Chat????"},
+        {9, std::string("\x05N0009???") + "\x06" + Bytes("96b0 82e8 944c") + "?????????" + unused +
+                std::string(1, '\0') + "????????"},
+        {50, std::string(1, '\0') + "????????" + std::string(1, '\0') + std::string(15, '?') + unused +
+                 std::string(1, '\0') + "????????"},
+    };
+    for (const Case& c : cases) {
+        TUserData user{};
+        plugIn.GetUserData(&user, c.Channel);
+        EXPECT_EQ(HexBytes(std::string_view(reinterpret_cast<const char*>(&user), sizeof user)), HexBytes(c.Record))
+            << "channel " << c.Channel;
+    }
+
+    Board full;
+    full.Add({42, "12345678", Bytes("945c 90a8 82cc 955c 8c76 8e5a 8c57 41"), "Chatting", true});
+    SimulatedHost fullHost(full, 42, terminal, false);
+    TUserData user{};
+    PlugInSide(fullHost).GetUserData(&user, 42);
+    EXPECT_EQ(HexBytes(std::string_view(reinterpret_cast<const char*>(&user), sizeof user)),
+              HexBytes("\x08" "12345678" "\x0f" + Bytes("945c 90a8 82cc 955c 8c76 8e5a 8c57 41") + unused +
+                       "\x08" "Chatting"));
+    EXPECT_TRUE(fullHost.Faults().empty());
+}
+
+TEST(SimhostHost, GivesEveryEntryOfEveryChannelItsOwnContext)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    std::set<std::uint32_t> contexts;
+    for (const std::int32_t channel : {5, 7}) {
+        SimulatedHost host(board, channel, terminal, false);
+        const THostInterface record = host.Record();
+        for (const quobrell::THostCallback& entry : record.Callbacks) {
+            EXPECT_NE(entry.Proc, nullptr);
+            contexts.insert(entry.Context);
+        }
+    }
+    EXPECT_EQ(contexts.size(), 2 * quobrell::HostCallbackCount);
+}
+
+TEST(SimhostHost, KeepsAFaultForEachCallAgainstItsRules)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    SimulatedHost host(board, 5, terminal, false);
+    host.AnswerWith("x");
+    const PlugInSide plugIn(host);
+    SimulatedHost other(board, 7, terminal, false);  // now the one serving, with channel 7's record
+    const std::uint32_t channel5 = plugIn.Context(Entry::SendLine);
+    plugIn.SendLine("a", channel5);
+    plugIn.SendLine("a", PlugInSide(other).Context(Entry::InputLine));
+    TUserData user{};
+    plugIn.GetUserData(&user, 5);
+    plugIn.GetUserData(nullptr, 7, PlugInSide(other).Context(Entry::GetUserData));
+    plugIn.GetUserData(&user, 101, PlugInSide(other).Context(Entry::GetUserData));
+    plugIn.SendTelegram(9, "Taro", "hi", PlugInSide(other).Context(Entry::SendTelegram));
+    plugIn.SendTelegram(50, "Taro", "hi", PlugInSide(other).Context(Entry::SendTelegram));
+    plugIn.SendTelegram(7, "Taro", nullptr, PlugInSide(other).Context(Entry::SendTelegram));
+    plugIn.SendLine(nullptr, PlugInSide(other).Context(Entry::SendLine));
+
+    std::string faults;
+    for (const std::string& fault : other.Faults()) {
+        faults += fault + "\n";
+    }
+    EXPECT_EQ(faults,
+              "entry 3 SendLine was called with context 0x5a030005, not the 0x5a030007 given for it\n"
+              "entry 3 SendLine was called with context 0x5a070007, not the 0x5a030007 given for it\n"
+              "entry 13 GetUserData was called with context 0x5a0d0005, not the 0x5a0d0007 given for it\n"
+              "entry 13 GetUserData was given a null result buffer\n"
+              "entry 13 GetUserData was asked for channel 101, outside the board's 0..100\n"
+              "a telegram for CH:9 was not delivered: nobody is online there\n"
+              "a telegram for CH:50 was not delivered: nobody is online there\n"
+              "entry 17 SendTelegram was given a null message\n"
+              "entry 3 SendLine was given a null text\n");
+    EXPECT_TRUE(other.Telegrams().empty());
+}
+
+TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
+{
+    struct Case {
+        const char* Name;
+        bool Typed;
+        bool Echoes;
+        std::vector<std::string> Lines;
+        const char* Reply;  // hex
+        const char* Output;
+    };
+    const Case cases[] = {
+        {"piped", false, false, {"能 ok", "next"}, "94 5c 20 6f 6b", "| Q>能 ok\n"},
+        {"end of input", false, false, {}, "", "| Q>\n"},
+        {"empty line", false, false, {""}, "", "| Q>\n"},
+        {"typed at a console", true, true, {"はい"}, "82 cd 82 a2", "| Q>"},
+        {"typed, end of input", true, true, {}, "", "| Q>"},  // the key ending it was echoed
+        {"typed, asked again", true, true, {"hi 😀", "¥", "はい"}, "82 cd 82 a2",
+         "| Q>(not sent: the reply holds 😀 (U+1F600), which code page 932 cannot hold; please type it again)\n"
+         "| Q>(not sent: the reply holds ¥ (U+00A5), which code page 932 cannot hold; please type it again)\n"
+         "| Q>"},
+        {"typed, output piped", true, false, {"はい"}, "82 cd 82 a2", "| Q>はい\n"},
+    };
+    const Board board = SmallBoard();
+    for (const Case& c : cases) {
+        ScriptedTerminal terminal(c.Typed, c.Echoes, c.Lines);
+        SimulatedHost host(board, 5, terminal, false);
+        EXPECT_EQ(HexBytes(PlugInSide(host).InputLine("Q>")), c.Reply) << c.Name;
+        EXPECT_EQ(terminal.Output, c.Output) << c.Name;
+    }
+}
+
+TEST(SimhostHostDeathTest, RefusesAReplyFromAPipeThatCannotBeSent)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {"100¥"});
+    SimulatedHost host(board, 5, terminal, false);
+    EXPECT_EXIT(PlugInSide(host).InputLine("Q>"), ::testing::ExitedWithCode(2),
+                "^simhost: the reply holds ¥ \\(U\\+00A5\\), which code page 932 cannot hold; nothing was sent");
+}
+
+TEST(SimhostHostDeathTest, AnEntryTheHostDoesNotProvideEndsTheRunNamingIt)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    SimulatedHost host(board, 5, terminal, false);
+    const PlugInSide plugIn(host);
+    EXPECT_EXIT(plugIn.Other(0), ::testing::ExitedWithCode(1),
+                "the plug-in called entry 0 \\(context 0x5a000005\\), which this host does not provide");
+    EXPECT_EXIT(plugIn.Other(4), ::testing::ExitedWithCode(1), "called entry 4 \\(context 0x5a040005\\)");
+    EXPECT_EXIT(plugIn.Other(14), ::testing::ExitedWithCode(1), "called entry 14 \\(context 0x5a0e0005\\)");
+    EXPECT_EXIT(plugIn.Other(23), ::testing::ExitedWithCode(1), "called entry 23 \\(context 0x5a170005\\)");
+}
+
+}  // namespace
+}  // namespace simhost::testing

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simhost/options.h"
+
+namespace simhost::testing {
+namespace {
+
+std::string Describe(const Options& options)
+{
+    std::string out;
+    if (options.Help) {
+        out += " help";
+    }
+    if (options.Trace) {
+        out += " trace";
+    }
+    if (options.Channel.has_value()) {
+        out += " channel=" + std::to_string(*options.Channel);
+    }
+    const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+        {"message", &options.Message}, {"board", &options.BoardFile}, {"dll", &options.DllPath}};
+    for (const auto& [name, value] : texts) {
+        if (value->has_value()) {
+            out += std::string(" ") + name + "=[" + **value + "]";
+        }
+    }
+    return out;
+}
+
+struct Line {
+    std::vector<std::string> Arguments;
+    const char* Expected;  // the options, or the problem
+};
+
+TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
+{
+    const Line cases[] = {
+        {{}, ""},
+        {{"--help"}, " help"},
+        {{"--channel", "0"}, " channel=0"},
+        {{"--channel=100"}, " channel=100"},
+        {{"--message", "こんにちは 世界"}, " message=[こんにちは 世界]"},
+        {{"--message="}, " message=[]"},
+        {{"--message", ""}, " message=[]"},
+        {{"--message", "--trace"}, " message=[--trace]"},  // a value is taken as it is
+        {{"--message=a=b"}, " message=[a=b]"},
+        {{"--trace", "--board", "b.txt", "--dll=x/Q.dll", "--channel", "42"},
+         " trace channel=42 board=[b.txt] dll=[x/Q.dll]"},
+    };
+    for (const Line& c : cases) {
+        const Result<Options> options = ParseOptions(c.Arguments);
+        ASSERT_TRUE(options.Ok()) << c.Expected << ": " << options.Problem();
+        EXPECT_EQ(Describe(options.Value()), c.Expected);
+    }
+}
+
+TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
+{
+    const Line cases[] = {
+        {{"--chanel", "3"}, "unknown option --chanel"},
+        {{"-h"}, "unknown option -h"},
+        {{"hello"}, "unexpected argument \"hello\""},
+        {{"--message"}, "--message needs a value"},
+        {{"--trace", "--channel"}, "--channel needs a value"},
+        {{"--channel", "101"}, "--channel \"101\" is not a channel number 0..100"},
+        {{"--channel", "-1"}, "--channel \"-1\" is not a channel number 0..100"},
+        {{"--channel", "3x"}, "--channel \"3x\" is not a channel number 0..100"},
+        {{"--channel="}, "--channel \"\" is not a channel number 0..100"},
+        {{"--channel", "1", "--channel", "2"}, "--channel is given twice"},
+        {{"--board", "a", "--board=b"}, "--board is given twice"},
+        {{"--trace=yes"}, "--trace takes no value"},
+    };
+    for (const Line& c : cases) {
+        const Result<Options> options = ParseOptions(c.Arguments);
+        ASSERT_FALSE(options.Ok()) << c.Expected << " parsed as" << Describe(options.Value());
+        EXPECT_EQ(options.Problem(), c.Expected);
+    }
+}
+
+}  // namespace
+}  // namespace simhost::testing
