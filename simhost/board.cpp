@@ -140,7 +140,8 @@ bool Board::Add(BoardUser user)
     return true;
 }
 
-Result<Board> ParseBoard(std::string_view text, std::string_view fileName)
+// The file name only labels errors; a mix-up shows in the first one.
+Result<Board> ParseBoard(std::string_view text, std::string_view fileName)  // NOLINT(bugprone-easily-swappable-parameters)
 {
     if (text.substr(0, Utf8Bom.size()) == Utf8Bom) {
         text.remove_prefix(Utf8Bom.size());

@@ -31,6 +31,8 @@ public:
     PlugIn(PlugIn&&) = delete;
     PlugIn& operator=(PlugIn&&) = delete;
 
+    // The exports, found once at load and called as they are.
+    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes)
     NameProc Name = nullptr;
     NameProc Information = nullptr;
     InstallInformationProc InstallInformation = nullptr;
@@ -39,6 +41,7 @@ public:
     ChannelProc Free = nullptr;
     IsCalledProc IsCalled = nullptr;
     SetupProc Setup = nullptr;
+    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
 
     // Where it was loaded, to place a crash inside or outside it.
     [[nodiscard]] std::uintptr_t Base() const { return reinterpret_cast<std::uintptr_t>(module_); }

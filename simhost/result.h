@@ -14,10 +14,10 @@ public:
     // Implicit, so that a function returns its value as it is.
     // cppcheck-suppress noExplicitConstructor
     Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    static Result Failure(std::string problem)
+    static Result Failure(const std::string& problem)
     {
         Result result;
-        result.problem_ = std::move(problem);
+        result.problem_ = problem;
         return result;
     }
 

@@ -69,6 +69,7 @@ void QUOBRELL_STDCALL Call([[maybe_unused]] std::int32_t channel)
 {
 #if defined(MISBEHAVE_CRASH)
     volatile std::int32_t* nowhere = nullptr;
+    // cppcheck-suppress nullPointer ; the crash is the point
     *nowhere = channel;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
 #elif defined(MISBEHAVE_UNEXPECTED_ENTRY)
     using TwoArguments = void(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
