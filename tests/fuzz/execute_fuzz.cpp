@@ -30,6 +30,7 @@
 #include "telegram/plug_interface.h"
 #include "tests/command_trace.h"
 #include "tests/fake_host.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/guarded_bytes.h"
 #include "tests/stop_error_recorder.h"
 
@@ -56,33 +57,6 @@ void Require(bool condition, const char* what)
         std::abort();
     }
 }
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    [[nodiscard]] bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return Empty() ? 0 : data_[at_++]; }
-    std::uint32_t Little(int bytes)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            value |= static_cast<std::uint32_t>(Byte()) << (8 * i);
-        }
-        return value;
-    }
-    void Bytes(void* out, std::size_t n)
-    {
-        auto* bytes = static_cast<std::uint8_t*>(out);
-        for (std::size_t i = 0; i < n; ++i) {
-            bytes[i] = Byte();
-        }
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 // Code page 932 lead bytes, written out here rather than taken from the
 // plug-in, so a wrong table there shows.
@@ -239,7 +213,7 @@ std::string ReadableReply(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Input in(data, size);
+    FuzzInput in(data, size);
     FakeHost host("F");
     host.KeepTrace = false;
     host.Calls.reserve(4 * FakeHost::ChannelCount + 8);

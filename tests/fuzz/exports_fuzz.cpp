@@ -10,6 +10,7 @@
 
 #include "boundary/exports.h"
 #include "tests/fake_host.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/guarded_bytes.h"
 #include "tests/stop_error_recorder.h"
 
@@ -25,30 +26,11 @@ void Require(bool condition)
     }
 }
 
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return Empty() ? 0 : data_[at_++]; }
-    void Bytes(void* out, std::size_t n)
-    {
-        auto* bytes = static_cast<std::uint8_t*>(out);
-        for (std::size_t i = 0; i < n; ++i) {
-            bytes[i] = Byte();
-        }
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Input in(data, size);
+    FuzzInput in(data, size);
     FakeHost host("F");
     host.KeepTrace = false;  // the calls are not read here
 
