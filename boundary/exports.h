@@ -35,8 +35,6 @@ void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record);
 
 namespace quobrell {
 
-inline constexpr std::int32_t InstanceCount = 100;
-
 // Empties every slot; the library calls it once it is attached to a process.
 void EmptyInstances() noexcept;
 

@@ -86,6 +86,15 @@ static_assert(offsetof(TInstallInformation, Strings[1]) == 17);
 static_assert(offsetof(TInstallInformation, Strings[2]) == 34);
 static_assert(offsetof(TInstallInformation, Strings[11]) == 34 + 17 * 9);
 
+// The channels, as the plug-in sees them. The host numbers its user lines
+// from 0. The instance table holds channels 0..InstanceCount-1 (0..99); the
+// telegram scan asks one channel more, 0..LastScannedChannel (0..100), and
+// a host with fewer lines answers "not online" for the ones it lacks.
+inline constexpr std::int32_t InstanceCount = 100;
+inline constexpr std::int32_t LastScannedChannel = InstanceCount;
+inline constexpr std::int32_t ScannedChannelCount = LastScannedChannel + 1;
+static_assert(ScannedChannelCount == 101);
+
 // The entries the plug-in calls; the other nineteen are copied and never called.
 namespace Entry {
 inline constexpr std::size_t SendLine = 3;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "boundary/host_records.h"
 #include "result.h"
 
 namespace simhost {
@@ -22,8 +23,9 @@ struct BoardUser {
 
 class Board {
 public:
+    // Every channel the plug-in asks about.
     static constexpr std::int32_t FirstChannel = 0;
-    static constexpr std::int32_t LastChannel = 100;
+    static constexpr std::int32_t LastChannel = quobrell::LastScannedChannel;
     // The capacities of the host's user record, in code page 932 bytes.
     static constexpr std::size_t IdLimit = 8;
     static constexpr std::size_t HandleLimit = 15;

@@ -39,7 +39,7 @@ constexpr std::size_t DecimalDigits(std::int32_t number) noexcept
 constexpr char ChannelLabel[] = "CH:";
 constexpr char Space[] = " ";
 constexpr char Opening[] = "(";
-constexpr std::size_t ChannelDigits = DecimalDigits(TPlugInterface::LastScannedChannel);
+constexpr std::size_t ChannelDigits = DecimalDigits(LastScannedChannel);
 
 // Room for every part of a confirmation line at the full width of the
 // storage it comes from, so that each is moved whole; no such line comes

@@ -33,8 +33,6 @@ public:
     static constexpr std::size_t LineLimit = 254;
     static constexpr std::size_t ReplyLimit = 255;
     static constexpr std::size_t MessageLimit = 100;
-    // Channels the command looks at, one more than the host's table holds.
-    static constexpr std::int32_t LastScannedChannel = 100;
 
     std::int32_t Channel{};
     TUserData User{};   // as the host had it at construction; never refreshed

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "boundary/texts.h"
 #include "telegram/texts.h"
 
 #ifndef _WIN32
@@ -86,9 +87,24 @@ std::string ToCodePage932(const char* utf8)
 
 TEST(FixedTexts, AreTheCodePage932FormOfTheirJapanese)
 {
-    EXPECT_EQ(Quote(texts::Greeting), Quote(ToCodePage932("\r\nチャットに参加している方に電報を送ります。")));
-    EXPECT_EQ(Quote(texts::Prompt), Quote(ToCodePage932("メッセージは？>")));
-    EXPECT_EQ(Quote(texts::SentSuffix), Quote(ToCodePage932(")さんに電報を送信しました。")));
+    const struct {
+        const char* bytes;
+        const char* japanese;
+    } cases[] = {
+        {texts::Greeting, "\r\nチャットに参加している方に電報を送ります。"},
+        {texts::Prompt, "メッセージは？>"},
+        {texts::SentSuffix, ")さんに電報を送信しました。"},
+        {texts::PlugInName, "Quobrell"},
+        {texts::InformationText,
+         "【 名  称 】Quobrell Ver 1.00\r\n"
+         "【 機  能 】チャットに参加している方全員に電報を送ります\r\n"
+         "【 操  作 】メッセージを入力すると、チャット中の全員に届きます"},
+        {texts::StrayFreeText, "内部エラー / Createされていないにも関わらずZelvaneからFreeされた"},
+        {texts::StrayFreeCaption, "Error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Quote(c.bytes), Quote(ToCodePage932(c.japanese))) << c.japanese;
+    }
 }
 #endif
 

@@ -33,7 +33,8 @@ struct HostCall {
 
 class FakeHost {
 public:
-    static constexpr std::int32_t ChannelCount = 101;
+    // Every channel the command asks about.
+    static constexpr std::int32_t ChannelCount = ScannedChannelCount;
 
     struct Seat {
         std::uint32_t Online = 0;  // the raw 32-bit answer of IsOnline

@@ -43,7 +43,9 @@ constexpr std::size_t ReplyLimit = 255;
 constexpr std::size_t MessageLimit = 100;
 constexpr std::size_t LineLimit = 254;
 constexpr std::size_t HandleLimit = 15;
+// The model's own figure, held against the plug-in's.
 constexpr std::int32_t LastChannel = 100;
+static_assert(LastChannel == LastScannedChannel);
 constexpr std::size_t Channels = FakeHost::ChannelCount;
 constexpr int MaxRuns = 3;
 constexpr int MaxChangesPerRun = 16;
