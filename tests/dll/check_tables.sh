@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# What the host's loader reads from Quobrell.dll: the exports it looks up,
-# the system libraries it must find, the Windows version it demands, and no
-# symbols left in the file.
-# Usage: check_tables.sh OBJDUMP DLL
+# What the host's loader reads from Quobrell.dll, and what the oldest
+# machine it may be loaded on needs of it: the exports it looks up, the
+# system functions it must find (every one of them in Windows 95's first
+# release), no directory Windows 95 refuses, no instruction newer than the
+# 386, nothing that start-up code would have to run, the Windows version it
+# demands, its size, and no symbols left in the file.
+# Usage: check_tables.sh OBJDUMP DLL [OBJECT...]
+#   OBJECTs are the files linked into DLL.
 set -euo pipefail
 objdump=$1
 dll=$2
+shift 2
+objects=("$@")
 
 problems=0
 problem() {
@@ -48,18 +54,59 @@ else
   fi
 fi
 
-# Imports: only libraries every Windows machine has.
-expected_imports="KERNEL32.dll USER32.dll msvcrt.dll"
-imports=$(awk '/^\tDLL Name: / { print $3 }' <<<"$dump" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+# Imports: the process heap and the error box, nothing else. Windows 95
+# has each of them; it has no msvcrt.dll.
+expected_imports="KERNEL32.dll:GetProcessHeap KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree USER32.dll:MessageBoxA"
+imports=$(awk '
+  /^\tDLL Name: / { library = $3; inside = 1; next }
+  inside && /^$/ { inside = 0 }
+  inside && /^\t[0-9a-f]+\t/ { print library ":" $NF }' <<<"$dump" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [[ $imports != "$expected_imports" ]]; then
-  problem "imported libraries differ"
-  echo "  expected: $expected_imports" >&2
-  echo "  found:    ${imports:-none}" >&2
+  unexpected=$(comm -13 <(tr ' ' '\n' <<<"$expected_imports") <(tr ' ' '\n' <<<"$imports") | tr '\n' ' ')
+  missing=$(comm -23 <(tr ' ' '\n' <<<"$expected_imports") <(tr ' ' '\n' <<<"$imports") | tr '\n' ' ')
+  problem "imports differ: unexpected ${unexpected:-none}; missing ${missing:-none}"
 fi
-delay=$(awk '/^Entry d / { print $3, $4 }' <<<"$dump")
-if [[ $delay != "00000000 00000000" ]]; then
-  problem "the file has a delay-import directory ($delay)"
+
+# Data directories, as "Entry N RVA SIZE". Windows 95 refuses a DLL with a
+# thread-local-storage directory (error 1114); a load-configuration or
+# delay-import directory would mean runtime code the file must not carry.
+# Without relocations the file could load only at its preferred base.
+directory() {
+  awk -v entry="$1" '$1 == "Entry" && $2 == entry { print $3, $4 }' <<<"$dump"
+}
+for absent in "9:thread-local-storage" "a:load-configuration" "d:delay-import"; do
+  entry=${absent%%:*}
+  what=${absent#*:}
+  found=$(directory "$entry")
+  if [[ $found != "00000000 00000000" ]]; then
+    problem "the file has a $what directory (RVA and size: $found)"
+  fi
+done
+if [[ $(directory 5) == "00000000 00000000" ]]; then
+  problem "the file has no base relocations"
 fi
+
+# No instruction the 386 lacks: those of the 486 and later, x87 ones of the
+# Pentium Pro, MMX and SSE, and the long NOPs some padding uses.
+newer='^(cmov|fcmov|fcomip?|fucomip?|cmpxchg|xadd|bswap|cpuid|rdtsc|rdpmc|rdmsr|wrmsr|invd|wbinvd|invlpg|sysenter|sysexit|emms|femms|nop[wl]|[lms]fence|prefetch|clflush|fxsave|fxrstor|ldmxcsr|stmxcsr|movnti)'
+newer_found=$("$objdump" -d --no-show-raw-insn "$dll" | awk -F'\t' -v newer="$newer" '
+  NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
+    instruction = $2
+    split(instruction, word, " ")
+    if (word[1] ~ newer || instruction ~ /%[xy]?mm[0-9]/) print $1 " " instruction
+  }')
+if [[ -n $newer_found ]]; then
+  problem "instructions the 386 lacks: $(head -5 <<<"$newer_found" | tr -s '\t ' ' ' | paste -sd ';' -)$( (($(wc -l <<<"$newer_found") > 5)) && echo " and $(($(wc -l <<<"$newer_found") - 5)) more")"
+fi
+
+# Constructors and destructors would need start-up code to run them, and
+# the file has none.
+for object in "${objects[@]}"; do
+  sections=$("$objdump" -h "$object" | awk '$2 ~ /^\.(ctors|dtors|init_array|fini_array|CRT\$X)/ { print $2 }' | paste -sd ' ' -)
+  if [[ -n $sections ]]; then
+    problem "$(basename "$object") has constructors or destructors to run: $sections"
+  fi
+done
 
 # The oldest Windows the host runs on.
 for field in MajorOSystemVersion:4 MinorOSystemVersion:0 MajorSubsystemVersion:4 MinorSubsystemVersion:0; do
@@ -79,8 +126,15 @@ if [[ $symbol_table != 0 || $symbol_count != 0 ]]; then
   problem "not stripped: the COFF header has a symbol table at $symbol_table with $symbol_count symbols"
 fi
 
+# The plug-in's own code is a few KiB; a runtime creeping back in shows here.
+size_limit=8192
+size=$(stat -c %s "$dll")
+if ((size > size_limit)); then
+  problem "the file is $size bytes, more than $size_limit"
+fi
+
 if ((problems > 0)); then
   echo "$problems problem(s) in $dll" >&2
   exit 1
 fi
-echo "$dll: exports, imports, versions and symbols as expected"
+echo "$dll: exports, imports, directories, instructions, versions, size ($size bytes) and symbols as expected"
