@@ -8,6 +8,7 @@
 #include "command_trace.h"
 #include "dll_fixture.h"
 #include "fake_host.h"
+#include "seh_call.h"
 
 namespace quobrell::testing {
 namespace {
@@ -165,6 +166,61 @@ TEST_F(DllInstances, EveryChannelGetsAnInstanceOfItsOwn)
         EXPECT_EQ(Dll().IsCalled(), 1U) << "before Free(" << channel << ")";
         Dll().Free(channel);
     }
+    EXPECT_EQ(Dll().IsCalled(), 0U);
+}
+
+// A host written for Windows raises a structured exception from a callback
+// and catches it around its own call of the export. It must reach the host
+// as raised, through frames of the plug-in that neither catch it nor need
+// anything run, and leave the table as it was.
+TEST_F(DllInstances, AWindowsExceptionFromTheHostPassesThroughUnchanged)
+{
+    constexpr DWORD raised = 0xE0517B01;
+    FakeHost kept("A");
+    kept.SeatUser(7, "ID7", "Seven", "Chat");
+    ASSERT_NE(Dll().Create(7, kept.Record()), 0U);
+
+    FakeHost failing("B");
+    failing.OnGetUserData = [](std::int32_t) { RaiseException(raised, 0, 0, nullptr); };
+    struct Attempt {
+        using TCreate = std::uintptr_t(QUOBRELL_STDCALL*)(std::int32_t, THostInterface);
+        using TCall = void(QUOBRELL_STDCALL*)(std::int32_t);
+        TCreate Create;
+        TCall Call;
+        THostInterface Record;
+        std::int32_t Channel;
+    };
+    auto* module = static_cast<HMODULE>(Dll().Module());
+    // Through a plain address, as a host holding the export would call it.
+    const auto lookUp = [module](const char* name) {
+        return reinterpret_cast<std::uintptr_t>(GetProcAddress(module, name));
+    };
+    Attempt attempt{reinterpret_cast<Attempt::TCreate>(lookUp("Create")),
+                    reinterpret_cast<Attempt::TCall>(lookUp("Call")), failing.Record(), 7};
+    ASSERT_NE(attempt.Create, nullptr);
+    ASSERT_NE(attempt.Call, nullptr);
+
+    const auto create = [](void* a) {
+        auto* at = static_cast<Attempt*>(a);
+        at->Create(at->Channel, at->Record);
+    };
+    EXPECT_EQ(CallCatchingWindowsException(create, &attempt), raised) << "Create(7) in the way";
+
+    // The slot still holds the first instance, which still works; a raise in
+    // the middle of its command ends the command the same way.
+    kept.Reply = "still here";
+    kept.Trace.clear();
+    Dll().Call(7);
+    EXPECT_EQ(kept.Trace, ExpectedRun("A", {7}, {{7, "Seven", "ID7"}}, "Seven", "still here"));
+
+    kept.OnGetUserData = [](std::int32_t) { RaiseException(raised, 0, 0, nullptr); };
+    const auto call = [](void* a) {
+        auto* at = static_cast<Attempt*>(a);
+        at->Call(at->Channel);
+    };
+    EXPECT_EQ(CallCatchingWindowsException(call, &attempt), raised) << "Call(7) in the way";
+    EXPECT_EQ(Dll().IsCalled(), 1U);
+    Dll().Free(7);
     EXPECT_EQ(Dll().IsCalled(), 0U);
 }
 
