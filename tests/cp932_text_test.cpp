@@ -44,6 +44,7 @@ TEST(CutLength, KeepsTheLongestWholeCharacterPrefix)
         // A trail byte that is also a lead byte must not shift the boundary.
         {"trail bytes that look like lead bytes", Repeat(Hex("81 81"), 50) + "A", 100, 100},
         {"backslash as a trail byte", Repeat(Hex("94 5c"), 51), 101, 100},
+        {"lead bytes from the upper range", "A" + Repeat(Hex("ea a4") /* 熙 */, 50), 100, 99},
         {"a lone lead byte at the end of a fitting text stays", "abc" + Hex("82"), 4, 4},
         {"a line splits a character", std::string(253, 'A') + a, 254, 253},
     };

@@ -1,5 +1,6 @@
 // Cuts of arbitrary bytes: never longer than the limit, never splitting a
 // double-byte character, never shorter than needed, whole when it fits.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,12 +17,34 @@ void Require(bool condition)
     }
 }
 
+// Code page 932's lead bytes, a table of this oracle's own: a wrong range
+// in the plug-in must not be able to agree with itself here.
+struct TLeadRange {
+    unsigned char First;
+    unsigned char Last;
+};
+constexpr TLeadRange LeadRanges[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
+constexpr std::array<bool, 256> MakeLeadTable()
+{
+    std::array<bool, 256> table{};
+    for (const TLeadRange& range : LeadRanges) {
+        for (unsigned b = range.First; b <= range.Last; ++b) {
+            table[b] = true;
+        }
+    }
+    return table;
+}
+constexpr std::array<bool, 256> LeadTable = MakeLeadTable();
+static_assert(LeadTable[0x81] && LeadTable[0x9F] && LeadTable[0xE0] && LeadTable[0xFC]);
+static_assert(!LeadTable[0x80] && !LeadTable[0xA0] && !LeadTable[0xDF] && !LeadTable[0xFD]);
+
 // Character boundaries found from the start, independently of CutLength.
 bool IsBoundary(std::string_view text, std::size_t at)
 {
     std::size_t i = 0;
     while (i < at) {
-        i += quobrell::IsLeadByte(text[i]) ? 2 : 1;
+        i += LeadTable[static_cast<unsigned char>(text[i])] ? 2 : 1;
     }
     return i == at;
 }
