@@ -4,7 +4,8 @@
 // loop back into a call to the function it is in.
 #include <cstddef>
 
-// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-identifier-naming)
+// The signatures are the C library's own, which the compiler calls.
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-identifier-naming,bugprone-easily-swappable-parameters)
 extern "C" {
 
 void* memcpy(void* destination, const void* source, std::size_t count)
@@ -56,4 +57,4 @@ int memcmp(const void* left, const void* right, std::size_t count)
 }
 
 }  // extern "C"
-// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-identifier-naming)
+// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-identifier-naming,bugprone-easily-swappable-parameters)

@@ -5,8 +5,11 @@
 namespace {
 
 // The frame the assembly below pushes, at the address it puts in FS:[0].
+// Windows reads the first two fields.
 struct SehFrame {
+    // cppcheck-suppress unusedStructMember ; read by Windows
     SehFrame* Next;
+    // cppcheck-suppress unusedStructMember ; read by Windows
     void* Handler;
     std::uint32_t Resume;  // where the catch continues
     std::uint32_t Ebp;
