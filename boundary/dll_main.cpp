@@ -1,4 +1,5 @@
-// The Windows edge of the library: its entry point and the error box.
+// The Windows edge of the library: its entry point, the error box and the
+// heap behind new and delete.
 #include <windows.h>
 
 #include <new>
