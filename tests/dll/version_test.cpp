@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::string_view BuildVersion = QUOBRELL_VERSION;
 
+// The values of winver.h, whose macros carry a lower-case long suffix.
+constexpr DWORD FileForWindows32 = 0x4;  // VOS__WINDOWS32
+constexpr DWORD FileIsProgram = 0x1;     // VFT_APP
+constexpr DWORD FileIsDll = 0x2;         // VFT_DLL
+
 // The resource as the ANSI functions give it.
 class VersionResource {
 public:
@@ -50,9 +55,13 @@ public:
         }
         const auto* words = static_cast<const WORD*>(value);
         for (UINT k = 0; k + 1 < bytes / sizeof(WORD); k += 2) {
-            char pair[16];
-            wsprintfA(pair, "%04x/%u", words[k], words[k + 1]);
-            pairs.emplace_back(pair);
+            constexpr std::string_view digits = "0123456789abcdef";
+            std::string language = "0000";
+            unsigned rest = words[k];
+            for (std::size_t digit = language.size(); digit-- > 0; rest >>= 4U) {
+                language[digit] = digits[rest & 0xFU];
+            }
+            pairs.push_back(language + "/" + std::to_string(words[k + 1]));
         }
         return pairs;
     }
@@ -142,11 +151,11 @@ TEST(VersionResource, NamesTheBuildVersionInJapanese)
         std::string description;
     } files[] = {
         // チャットの参加者全員に電報を送る Zelvane のプラグイン
-        {"QUOBRELL_DLL", VFT_DLL, "Quobrell.dll", "Quobrell",
+        {"QUOBRELL_DLL", FileIsDll, "Quobrell.dll", "Quobrell",
          Hex("8360 8383 8362 8367 82cc 8e51 89c1 8ed2 9153 88f5 82c9 9364 95f1 82f0 9197 82e9 20") + "Zelvane" +
              Hex("20 82cc 8376 8389 834f 8343 8393")},
         // Quobrell を試すための Zelvane ホストのシミュレーター
-        {"QUOBRELL_SIMHOST", VFT_APP, "simhost.exe", "simhost",
+        {"QUOBRELL_SIMHOST", FileIsProgram, "simhost.exe", "simhost",
          "Quobrell" + Hex("20 82f0 8e8e 82b7 82bd 82df 82cc 20") + "Zelvane" +
              Hex("20 837a 8358 8367 82cc 8356 837e 8385 838c 815b 835e 815b")},
     };
@@ -164,7 +173,7 @@ TEST(VersionResource, NamesTheBuildVersionInJapanese)
         EXPECT_EQ(fixed->dwProductVersionMS, VersionHigh()) << path;
         EXPECT_EQ(fixed->dwProductVersionLS, 0U) << path;
         EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0U) << path << ": no debug or pre-release flag";
-        EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32)) << path;
+        EXPECT_EQ(fixed->dwFileOS, FileForWindows32) << path;
         EXPECT_EQ(fixed->dwFileType, file.fileType) << path;
 
         EXPECT_EQ(resource.Translations(), std::vector<std::string>{"0411/932"}) << path;

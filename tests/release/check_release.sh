@@ -29,7 +29,7 @@ folder=$work/unpacked/$name
 
 # The archive's own table: order, modes and every time the commit's (a zip
 # keeps whole even seconds, in UTC here).
-epoch=$(git -C "$root" log -1 --format=%ct)
+epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo "${SOURCE_DATE_EPOCH:-0}")
 stamp=$(date -u -d "@$((epoch - epoch % 2))" +%Y%m%d.%H%M%S)
 expected_table="drwxr-xr-x $stamp $name/
 -rwxr-xr-x $stamp $name/Quobrell.dll
