@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# scripts/release as a sysop receives it: the zip unpacked into an empty
+# folder holds exactly its files, each as Windows needs it, the sums match,
+# the simulator runs the plug-in from the unpacked folder alone, and a
+# second run in another time zone gives the same bytes.
+# Usage: tests/release/check_release.sh
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build/windows
+prefix=$build/wine
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+problems=0
+problem() {
+  echo "FAIL: $*" >&2
+  problems=$((problems + 1))
+}
+
+if ! "$root/scripts/release" >"$work/release.log" 2>&1; then
+  cat "$work/release.log" >&2
+  echo "FAIL: scripts/release failed" >&2
+  exit 1
+fi
+version=$(<"$build/version/version.txt")
+name=Quobrell-$version
+zip=$root/dist/$name.zip
+folder=$work/unpacked/$name
+
+# The archive's own table: order, modes and every time the commit's (a zip
+# keeps whole even seconds, in UTC here).
+epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo "${SOURCE_DATE_EPOCH:-0}")
+stamp=$(date -u -d "@$((epoch - epoch % 2))" +%Y%m%d.%H%M%S)
+expected_table="drwxr-xr-x $stamp $name/
+-rwxr-xr-x $stamp $name/Quobrell.dll
+-rw-r--r-- $stamp $name/readme.txt
+-rw-r--r-- $stamp $name/readme-en.txt
+-rw-r--r-- $stamp $name/LICENSE.txt
+-rwxr-xr-x $stamp $name/simhost.exe
+-rw-r--r-- $stamp $name/example-board.txt"
+table=$(TZ=UTC zipinfo -T "$zip" | awk 'NF == 8 && $1 ~ /^[-d][-r]/ { print $1, $(NF-1), $NF }')
+if [[ $table != "$expected_table" ]]; then
+  problem "the zip's entries differ"
+  diff <(echo "$expected_table") <(echo "$table") >&2
+fi
+
+mkdir -p "$work/unpacked"
+if ! unzip -q "$zip" -d "$work/unpacked"; then
+  problem "unzip failed on $zip"
+fi
+files=$(cd "$work/unpacked" && find . -mindepth 1 | LC_ALL=C sort)
+expected_files="./$name
+./$name/LICENSE.txt
+./$name/Quobrell.dll
+./$name/example-board.txt
+./$name/readme-en.txt
+./$name/readme.txt
+./$name/simhost.exe"
+if [[ $files != "$expected_files" ]]; then
+  problem "the unpacked files differ"
+  diff <(echo "$expected_files") <(echo "$files") >&2
+fi
+
+for binary in Quobrell.dll simhost.exe; do
+  cmp -s "$folder/$binary" "$build/$binary" || problem "$binary differs from build/windows/$binary"
+done
+
+# Every line ends in CR LF, the last one too; no CR elsewhere.
+crlf_only() {
+  local file=$1 lines crs crlfs
+  lines=$(tr -cd '\n' <"$file" | wc -c)
+  crs=$(tr -cd '\r' <"$file" | wc -c)
+  crlfs=$(LC_ALL=C grep -c $'\r$' "$file")
+  [[ $lines -gt 0 && $crs == "$lines" && $crlfs == "$lines" && $(tail -c1 "$file" | od -An -tx1) == " 0a" ]]
+}
+for text in readme.txt readme-en.txt LICENSE.txt example-board.txt; do
+  crlf_only "$folder/$text" || problem "$text has a line that does not end in CR LF"
+done
+
+# What Notepad shows is what was written, the version and sum filled in.
+dll_sha256=$(sha256sum <"$folder/Quobrell.dll" | cut -d' ' -f1)
+filled() { sed -e "s/@VERSION@/$version/g" -e "s/@DLL_SHA256@/$dll_sha256/g" "$1"; }
+if ! iconv -f CP932 -t UTF-8 "$folder/readme.txt" >"$work/readme.utf8"; then
+  problem "readme.txt is not code page 932"
+elif ! cmp -s <(tr -d '\r' <"$work/readme.utf8") <(filled "$root/release/readme.txt"); then
+  problem "readme.txt read as code page 932 is not release/readme.txt"
+fi
+if LC_ALL=C grep -q '[^[:print:][:space:]]' "$folder/readme-en.txt"; then
+  problem "readme-en.txt is not ASCII: $(LC_ALL=C grep -n '[^[:print:][:space:]]' "$folder/readme-en.txt" | head -1)"
+fi
+cmp -s <(tr -d '\r' <"$folder/readme-en.txt") <(filled "$root/release/readme-en.txt") ||
+  problem "readme-en.txt is not release/readme-en.txt"
+cmp -s <(tr -d '\r' <"$folder/LICENSE.txt") "$root/LICENSE" || problem "LICENSE.txt is not LICENSE"
+for readme in "$work/readme.utf8" "$folder/readme-en.txt"; do
+  label=${readme##*/}
+  [[ $(head -1 "$readme" | tr -d '\r') == "Quobrell $version" ]] ||
+    problem "$label: its first line does not name version $version"
+  grep -q "^$version  " "$readme" || problem "$label: its changes say nothing of $version"
+  grep -q "^  $dll_sha256"$'\r'"\$" "$readme" || problem "$label: does not give the DLL's SHA-256"
+  grep -q "@[A-Z_0-9]*@" "$readme" && problem "$label: a placeholder is left: $(grep -o "@[A-Z_0-9]*@" "$readme" | head -1)"
+done
+
+if ! (cd "$root/dist" && sha256sum --quiet -c SHA256SUMS); then
+  problem "sha256sum -c SHA256SUMS failed"
+fi
+[[ $(awk '{ print $2 }' "$root/dist/SHA256SUMS") == "$name.zip" ]] || problem "SHA256SUMS does not list exactly $name.zip"
+
+# The simulator from the unpacked folder, which holds nothing else: it loads
+# the DLL beside it. Wine's background processes start with their output
+# elsewhere, as scripts/demo does, unless a server already runs.
+"$root/cmake/wine-run" "$prefix"
+if WINEPREFIX=$prefix wineserver -p30 >/dev/null 2>&1; then
+  "$root/cmake/wine-run" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
+run_unpacked() {
+  local dir=$1
+  shift
+  (cd "$dir" && LC_ALL=C.UTF-8 "$root/cmake/wine-run" "$prefix" ./simhost.exe "$@" \
+    </dev/null >"$work/out" 2>"$work/err")
+}
+expect_run() {
+  local what=$1 expected=$2
+  shift 2
+  run_unpacked "$folder" "$@"
+  local status=$?
+  if ((status != 0)); then
+    problem "$what: exit status $status: $(head -3 "$work/err")"
+    return
+  fi
+  # Z:\...\Quobrell-1.00\Quobrell.dll, the unpacked file.
+  local dll
+  dll=$(head -1 "$work/out" | sed -n 's/^Quobrell host simulator: \(.*\) on .*$/\1/p')
+  [[ ${dll//\\//} == "Z:$folder/Quobrell.dll" ]] || problem "$what: loaded '$dll', not the unpacked DLL"
+  local got
+  got=$(grep -E '^\| CH:|^Host: ' "$work/out")
+  if [[ $got != "$expected" ]]; then
+    problem "$what: the run differs"
+    diff <(echo "$expected") <(echo "$got") >&2
+  fi
+}
+expect_run "simhost --message こんにちは" "| CH:0 管理人(SYSOP)さんに電報を送信しました。
+| CH:3 Taro(T0003)さんに電報を送信しました。
+| CH:9 花子(H0009)さんに電報を送信しました。
+| CH:42 能勢の表計算係A(N0042)さんに電報を送信しました。
+| CH:100 百太郎(Z0100)さんに電報を送信しました。
+Host: 5 telegrams delivered, 8 users scanned, 101 channels asked." --message こんにちは
+expect_run "simhost --board example-board.txt --channel 7" "| CH:1 オペレーター(OPERATOR)さんに電報を送信しました。
+| CH:7 Taro(T0001)さんに電報を送信しました。
+| CH:12 鈴木花子(U0012)さんに電報を送信しました。
+Host: 3 telegrams delivered, 5 users scanned, 101 channels asked." --board example-board.txt --channel 7 --message 今晩は
+
+# Without the DLL beside it, it has nothing to load: so it took the one there.
+cp -r "$folder" "$work/without-dll"
+rm "$work/without-dll/Quobrell.dll"
+run_unpacked "$work/without-dll" --message x
+status=$?
+((status == 1)) && grep -q '^simhost: ' "$work/err" ||
+  problem "simhost without the DLL beside it: exit status $status, expected 1 and a reason: $(head -3 "$work/err")"
+
+# Another time zone, and inputs touched since: the same bytes.
+first=$(sha256sum <"$zip")
+touch "$root/release/readme.txt" "$root/release/readme-en.txt" "$root/LICENSE" "$root/simhost/example-board.txt"
+if ! TZ=Asia/Tokyo "$root/scripts/release" >"$work/release.log" 2>&1; then
+  cat "$work/release.log" >&2
+  problem "scripts/release failed the second time"
+elif [[ $(sha256sum <"$zip") != "$first" ]]; then
+  problem "a second run of scripts/release gave other bytes"
+fi
+
+if ((problems > 0)); then
+  echo "$problems problem(s) in $zip" >&2
+  exit 1
+fi
+echo "$zip: $(stat -c %s "$zip") bytes, its files, texts, sums and simulator run as expected"
