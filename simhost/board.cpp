@@ -140,6 +140,53 @@ bool Board::Add(BoardUser user)
     return true;
 }
 
+Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int32_t> asked)
+{
+    const std::string served = std::to_string(FirstServedChannel) + ".." + std::to_string(LastServedChannel);
+    const auto isServed = [](std::int32_t channel) {
+        return channel >= FirstServedChannel && channel <= LastServedChannel;
+    };
+    const std::string unserved = "the plug-in serves channels " + served + "; the user on ";
+    const std::string receivesOnly = " can receive telegrams but cannot run the command";
+    if (asked.has_value()) {
+        const BoardUser* user = board.At(*asked);
+        if (!isServed(*asked)) {
+            return Result<std::int32_t>::Failure(unserved + std::to_string(*asked) + receivesOnly);
+        }
+        if (user == nullptr || !user->Online) {
+            return Result<std::int32_t>::Failure(
+                "--channel " + std::to_string(*asked) + ": nobody is online there" +
+                (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
+        }
+        return *asked;
+    }
+    std::string online;
+    std::string onlineUnserved;
+    for (const BoardUser& user : board.Users()) {
+        if (!user.Online) {
+            continue;
+        }
+        if (!isServed(user.Channel)) {
+            onlineUnserved += (onlineUnserved.empty() ? "" : ", ") + std::to_string(user.Channel);
+        } else if (user.Activity == ChatActivity) {
+            return user.Channel;
+        } else {
+            online += (online.empty() ? "" : ", ") + std::to_string(user.Channel);
+        }
+    }
+    if (!online.empty()) {
+        return Result<std::int32_t>::Failure("nobody on channels " + served +
+                                             " is in the chat; give --channel for a user online there (" + online +
+                                             ")");
+    }
+    if (board.Users().empty()) {
+        return Result<std::int32_t>::Failure("the board has no users, so nobody can run the command");
+    }
+    return Result<std::int32_t>::Failure(
+        "nobody can run the command: nobody is online on channels " + served + ", the ones the plug-in serves" +
+        (onlineUnserved.empty() ? "" : " (the user on " + onlineUnserved + receivesOnly + ")"));
+}
+
 // The file name only labels errors; a mix-up shows in the first one.
 Result<Board> ParseBoard(std::string_view text, std::string_view fileName)  // NOLINT(bugprone-easily-swappable-parameters)
 {
