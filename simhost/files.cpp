@@ -11,10 +11,11 @@ namespace simhost {
 namespace {
 
 // Little-endian, as every field of the headers; zero past the bytes read.
-std::uint32_t Field(std::string_view bytes, std::uint64_t at, std::size_t width)
+template <std::size_t Width>
+std::uint32_t Field(std::string_view bytes, std::uint64_t at)
 {
     std::uint32_t value = 0;
-    for (std::size_t k = width; k-- > 0;) {
+    for (std::size_t k = Width; k-- > 0;) {
         const std::uint64_t place = at + k;
         const auto byte = place < bytes.size() ? static_cast<unsigned char>(bytes[static_cast<std::size_t>(place)]) : 0U;
         value = (value << 8U) | byte;
@@ -76,7 +77,7 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
     if (size < dosHeader) {
         return CutShort(size, dosHeader);
     }
-    const std::uint64_t pe = Field(start, peOffsetAt, 4);
+    const std::uint64_t pe = Field<4>(start, peOffsetAt);
     if (pe + fileHeader > start.size()) {
         // Headers this far in are unusual but allowed: the loader decides.
         return pe + fileHeader > size ? std::optional<std::string>(CutShort(size, pe + fileHeader)) : std::nullopt;
@@ -84,8 +85,8 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
     if (start.substr(static_cast<std::size_t>(pe), 4) != std::string_view("PE\0\0", 4)) {
         return std::string("it is not a PE file (an MS-DOS header without a Windows one), so not a Windows DLL");
     }
-    const std::uint32_t machine = Field(start, pe + 4, 2);
-    const bool dll = (Field(start, pe + 22, 2) & isDll) != 0;
+    const std::uint32_t machine = Field<2>(start, pe + 4);
+    const bool dll = (Field<2>(start, pe + 22) & isDll) != 0;
     const std::string kind = dll ? "DLL" : "program, not a DLL";
     if (machine == amd64 || machine == arm64) {
         return "it is a 64-bit Windows " + kind + " (" + (machine == amd64 ? "x86-64" : "ARM64") +
@@ -98,8 +99,8 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
     if (!dll) {
         return std::string("it is a Windows program, not a DLL");
     }
-    const std::uint64_t sections = Field(start, pe + 6, 2);
-    const std::uint64_t table = pe + fileHeader + Field(start, pe + 20, 2);
+    const std::uint64_t sections = Field<2>(start, pe + 6);
+    const std::uint64_t table = pe + fileHeader + Field<2>(start, pe + 20);
     const std::uint64_t tableEnd = table + sections * sectionHeader;
     if (tableEnd > start.size()) {
         return tableEnd > size ? std::optional<std::string>(CutShort(size, tableEnd)) : std::nullopt;
@@ -107,7 +108,7 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
     std::uint64_t end = tableEnd;
     for (std::uint64_t k = 0; k < sections; ++k) {
         const std::uint64_t header = table + k * sectionHeader;
-        end = std::max<std::uint64_t>(end, std::uint64_t{Field(start, header + 20, 4)} + Field(start, header + 16, 4));
+        end = std::max<std::uint64_t>(end, std::uint64_t{Field<4>(start, header + 20)} + Field<4>(start, header + 16));
     }
     if (end > size) {
         return CutShort(size, end);

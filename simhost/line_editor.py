@@ -25,7 +25,6 @@ for _fd in (0, 1, 2):
         os.dup2(os.open(os.devnull, os.O_RDWR), _fd)
 
 import ctypes  # noqa: E402
-import errno  # noqa: E402
 import readline  # noqa: E402
 import signal  # noqa: E402
 import subprocess  # noqa: E402
@@ -218,9 +217,6 @@ def main(command):
     except SystemExit:
         end_child(child)
         raise
-    except OSError as error:
-        if error.errno != errno.EINTR:
-            raise
     status = child.wait()
     complaints.join()
     if status < 0:

@@ -108,10 +108,10 @@ TEST(SimhostBoard, TheBuiltInBoardHasWhatADemonstrationNeeds)
 TEST(SimhostBoard, ChoosesTheInvokingUserAmongTheChannelsThePlugInServes)
 {
     struct Case {
-        const char* Name;
-        const char* Board;
+        const char* Name = nullptr;
+        const char* Board = nullptr;
         std::optional<std::int32_t> Asked;
-        const char* Expected;  // the channel, or the problem
+        const char* Expected = nullptr;  // the channel, or the problem
     };
     const char* const mixed = "3 | A | Ann | Menu\n9 | B | Bob | Chat\n64 | C | Cat | -\n100 | D | 百太郎 | Chat\n";
     const Case cases[] = {

@@ -43,31 +43,31 @@ constexpr std::uint16_t Exe32 = 0x0102;
 TEST(SimhostFiles, NamesWhatAFileGivenAsThePlugInIs)
 {
     struct Case {
+        std::uint64_t Size;
         const char* Name;
         std::string Start;
-        std::uint64_t Size;
         std::optional<std::string> Problem;
     };
     const std::string dosOnly = std::string("MZ") + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) +
                                 "This program cannot be run in DOS mode.";
     const Case cases[] = {
-        {"a 32-bit DLL", PeHeaders(0x14C, Dll32), 0x400, std::nullopt},
-        {"its headers only", PeHeaders(0x14C, Dll32), 0x300,
+        {0x400, "a 32-bit DLL", PeHeaders(0x14C, Dll32), std::nullopt},
+        {0x300, "its headers only", PeHeaders(0x14C, Dll32),
          "it is cut short: 768 bytes, where a whole DLL has at least 1024"},
-        {"two bytes of it", "MZ", 2, "it is cut short: 2 bytes, where a whole DLL has at least 64"},
-        {"a 64-bit DLL", PeHeaders(0x8664, 0x2022), 0x400,
+        {2, "two bytes of it", "MZ", "it is cut short: 2 bytes, where a whole DLL has at least 64"},
+        {0x400, "a 64-bit DLL", PeHeaders(0x8664, 0x2022),
          "it is a 64-bit Windows DLL (x86-64); the host is a 32-bit program and loads only 32-bit x86 DLLs"},
-        {"an ARM DLL", PeHeaders(0x01C4, Dll32), 0x400,
+        {0x400, "an ARM DLL", PeHeaders(0x01C4, Dll32),
          "it is a Windows DLL for machine type 0x01c4, not for 32-bit x86"},
-        {"a 32-bit program", PeHeaders(0x14C, Exe32), 0x400, "it is a Windows program, not a DLL"},
-        {"an MS-DOS program", dosOnly, dosOnly.size(),
+        {0x400, "a 32-bit program", PeHeaders(0x14C, Exe32), "it is a Windows program, not a DLL"},
+        {dosOnly.size(), "an MS-DOS program", dosOnly,
          "it is not a PE file (an MS-DOS header without a Windows one), so not a Windows DLL"},
-        {"a Linux library", std::string("\x7F" "ELF\x01\x01\x01\0", 8), 15000,
+        {15000, "a Linux library", std::string("\x7F" "ELF\x01\x01\x01\0", 8),
          "it is an ELF file (a Linux or Unix program or library), not a Windows DLL"},
-        {"a text file", "# notes\r\nこんにちは\tworld\n", 100, "it is a text file, not a Windows DLL"},
-        {"text cut inside a character", "abc\xE3\x81", 5000, "it is a text file, not a Windows DLL"},
-        {"other bytes", std::string("\0\x01\x02\xFF", 4), 4, "it is not a PE file, so not a Windows DLL"},
-        {"an empty file", "", 0, "the file is empty"},
+        {100, "a text file", "# notes\r\nこんにちは\tworld\n", "it is a text file, not a Windows DLL"},
+        {5000, "text cut inside a character", "abc\xE3\x81", "it is a text file, not a Windows DLL"},
+        {4, "other bytes", std::string("\0\x01\x02\xFF", 4), "it is not a PE file, so not a Windows DLL"},
+        {0, "an empty file", "", "the file is empty"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WhyNotA32BitDll(c.Start, c.Size), c.Problem) << c.Name;
@@ -86,9 +86,11 @@ TEST(SimhostFiles, SaysInPlainWordsWhyAFileCannotBeRead)
 
 TEST(SimhostFiles, LeavesOutASystemTextMeantToNameSomething)
 {
-    // Windows' text for error 193 reads "%1 is not a valid Win32 application".
-    EXPECT_EQ(SystemMessage(ERROR_BAD_EXE_FORMAT).find('%'), std::string::npos);
-    EXPECT_EQ(SystemMessage(ERROR_BAD_EXE_FORMAT).substr(0, 9), "error 193");
+    // Windows' text for error 193, a bad executable format, reads "%1 is
+    // not a valid Win32 application".
+    constexpr DWORD badFormat = 193;
+    EXPECT_EQ(SystemMessage(badFormat).find('%'), std::string::npos);
+    EXPECT_EQ(SystemMessage(badFormat).substr(0, 9), "error 193");
 }
 
 }  // namespace
