@@ -140,6 +140,73 @@ bool Board::Add(BoardUser user)
     return true;
 }
 
+namespace {
+
+bool IsServed(std::int32_t channel)
+{
+    return channel >= FirstServedChannel && channel <= LastServedChannel;
+}
+
+std::string ServedChannels()
+{
+    return std::to_string(FirstServedChannel) + ".." + std::to_string(LastServedChannel);
+}
+
+std::string ReceivesOnly(const std::string& channels)
+{
+    return "the user on " + channels + " can receive telegrams but cannot run the command";
+}
+
+Result<std::int32_t> AskedChannel(const Board& board, std::int32_t asked)
+{
+    if (!IsServed(asked)) {
+        return Result<std::int32_t>::Failure("the plug-in serves channels " + ServedChannels() + "; " +
+                                             ReceivesOnly(std::to_string(asked)));
+    }
+    const BoardUser* user = board.At(asked);
+    if (user == nullptr || !user->Online) {
+        return Result<std::int32_t>::Failure(
+            "--channel " + std::to_string(asked) + ": nobody is online there" +
+            (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
+    }
+    return asked;
+}
+
+void AddToList(std::string& list, std::int32_t channel)
+{
+    list += (list.empty() ? "" : ", ") + std::to_string(channel);
+}
+
+}  // namespace
+
+Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int32_t> asked)
+{
+    if (asked.has_value()) {
+        return AskedChannel(board, *asked);
+    }
+    std::string online;
+    std::string onlineUnserved;
+    for (const BoardUser& user : board.Users()) {
+        if (user.Online && IsServed(user.Channel) && user.Activity == ChatActivity) {
+            return user.Channel;
+        }
+        if (user.Online) {
+            AddToList(IsServed(user.Channel) ? online : onlineUnserved, user.Channel);
+        }
+    }
+    if (!online.empty()) {
+        return Result<std::int32_t>::Failure("nobody on channels " + ServedChannels() +
+                                             " is in the chat; give --channel for a user online there (" + online +
+                                             ")");
+    }
+    if (board.Users().empty()) {
+        return Result<std::int32_t>::Failure("the board has no users, so nobody can run the command");
+    }
+    return Result<std::int32_t>::Failure("nobody can run the command: nobody is online on channels " +
+                                         ServedChannels() + ", the ones the plug-in serves" +
+                                         (onlineUnserved.empty() ? "" : " (" + ReceivesOnly(onlineUnserved) + ")"));
+}
+
 // The file name only labels errors; a mix-up shows in the first one.
 Result<Board> ParseBoard(std::string_view text, std::string_view fileName)  // NOLINT(bugprone-easily-swappable-parameters)
 {

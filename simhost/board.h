@@ -50,6 +50,16 @@ inline constexpr std::string_view ChatActivity = "Chat";
 // Written in place of an activity for a user known to the host but not online.
 inline constexpr std::string_view OfflineMark = "-";
 
+// The plug-in keeps an instance only for these channels, so only their
+// users can run its command; the user on a channel past them can still
+// receive telegrams.
+inline constexpr std::int32_t FirstServedChannel = 0;
+inline constexpr std::int32_t LastServedChannel = quobrell::InstanceCount - 1;
+
+// The invoking user's channel: the one asked for, or else the first user
+// in the chat on a served channel; or why nobody can run the command.
+[[nodiscard]] Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int32_t> asked);
+
 // A board from the UTF-8 text of a board file; a problem names the file and
 // the line ("board.txt:4: ...").
 [[nodiscard]] Result<Board> ParseBoard(std::string_view text, std::string_view fileName);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "cp932.h"
+#include "files.h"
+#include "options.h"
 
 namespace simhost {
 
@@ -14,7 +16,8 @@ bool IsConsole(HANDLE handle)
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != FALSE;
 }
 
-void WriteTo(HANDLE handle, bool console, std::string_view utf8)
+// False, with the system's error kept, when the text could not be written.
+bool WriteTo(HANDLE handle, bool console, std::string_view utf8)
 {
     if (console) {
         bool valid = false;
@@ -29,20 +32,30 @@ void WriteTo(HANDLE handle, bool console, std::string_view utf8)
             DWORD written = 0;
             if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) == FALSE ||
                 written == 0) {
-                return;
+                return false;
             }
             rest.remove_prefix(written);
         }
-        return;
+        return true;
     }
     for (std::string_view rest = utf8; !rest.empty();) {
         DWORD written = 0;
         if (WriteFile(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) == FALSE ||
             written == 0) {
-            return;
+            return false;
         }
         rest.remove_prefix(written);
     }
+    return true;
+}
+
+// Set by the Linux front end that gives a terminal's user a line editor
+// and talks to this program through pipes.
+bool HasLineEditor()
+{
+    std::array<wchar_t, 4> value{};
+    const DWORD length = GetEnvironmentVariableW(L"SIMHOST_LINE_EDITOR", value.data(), static_cast<DWORD>(value.size()));
+    return length == 1 && value[0] == L'1';
 }
 
 bool IsSurrogate(wchar_t unit, wchar_t first)
@@ -80,22 +93,32 @@ ConsoleTerminal::ConsoleTerminal()
       error_(GetStdHandle(STD_ERROR_HANDLE)),
       inputIsConsole_(IsConsole(input_)),
       outputIsConsole_(IsConsole(output_)),
-      errorIsConsole_(IsConsole(error_))
+      errorIsConsole_(IsConsole(error_)),
+      lineEditor_(!inputIsConsole_ && HasLineEditor())
 {
 }
 
 void ConsoleTerminal::Write(std::string_view utf8)
 {
-    WriteTo(output_, outputIsConsole_, utf8);
+    if (!WriteTo(output_, outputIsConsole_, utf8)) {
+        // A record cut short must not pass for a completed run.
+        Complain("cannot write the output: " + SystemMessage(GetLastError()));
+        ExitProcess(RunFailed);
+    }
 }
 
 void ConsoleTerminal::Complain(std::string_view utf8)
 {
-    WriteTo(error_, errorIsConsole_, "simhost: " + std::string(utf8) + "\n");
+    (void)WriteTo(error_, errorIsConsole_, "simhost: " + std::string(utf8) + "\n");
 }
 
 std::optional<std::string> ConsoleTerminal::ReadLine()
 {
+    if (lineEditor_) {
+        // The line editor takes what follows the last line end as the
+        // prompt. A NUL is in no text shown: every text is NUL-ended.
+        Write(std::string_view("\0", 1));
+    }
     return inputIsConsole_ ? ReadConsoleLine() : ReadPipedLine();
 }
 

@@ -1,6 +1,8 @@
 // The terminal of a Windows console program. A console gets UTF-16 both
 // ways, which shows Japanese whatever its code page; a pipe or a file gets
-// UTF-8 bytes, with "\n" line ends.
+// UTF-8 bytes, with "\n" line ends. Under Wine a Linux line editor in front
+// owns the terminal (the environment says so): its user types the lines
+// read from the pipe, and it shows them.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +22,8 @@ public:
 
     void Write(std::string_view utf8) override;
     std::optional<std::string> ReadLine() override;
-    [[nodiscard]] bool Typed() const override { return inputIsConsole_; }
-    [[nodiscard]] bool Echoes() const override { return inputIsConsole_ && outputIsConsole_; }
+    [[nodiscard]] bool Typed() const override { return inputIsConsole_ || lineEditor_; }
+    [[nodiscard]] bool Echoes() const override { return (inputIsConsole_ && outputIsConsole_) || lineEditor_; }
     void Complain(std::string_view utf8) override;
 
 private:
@@ -34,6 +36,7 @@ private:
     bool inputIsConsole_;
     bool outputIsConsole_;
     bool errorIsConsole_;
+    bool lineEditor_;
 };
 
 }  // namespace simhost

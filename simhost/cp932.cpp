@@ -67,7 +67,26 @@ bool EncodeExactly(std::wstring_view character, std::string& out)
     return true;
 }
 
+// What a control character is called: the C0 set's abbreviations, with a
+// word for those people meet; the C1 set has no names most people know.
+std::string ControlName(char32_t character)
+{
+    constexpr std::array<std::string_view, 32> c0 = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS, backspace", "HT, tab",
+        "LF, line feed", "VT", "FF", "CR, carriage return", "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4",
+        "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC, escape", "FS", "GS", "RS", "US"};
+    if (character < c0.size()) {
+        return std::string(c0.at(character));
+    }
+    return character == 0x7F ? "DEL, delete" : "";
+}
+
 }  // namespace
+
+bool IsControl(char32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
 
 std::wstring Utf8ToUtf16(std::string_view utf8, bool& valid)
 {
@@ -111,9 +130,9 @@ std::string NameCharacter(char32_t character)
         number.insert(number.begin(), digits[rest & 0x0FU]);
     }
     number.insert(0, "U+");
-    const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
-    if (control) {
-        return number;
+    if (IsControl(character)) {
+        const std::string name = ControlName(character);
+        return name.empty() ? number : number + " (" + name + ")";
     }
     std::wstring units;
     if (character >= 0x10000) {
@@ -140,6 +159,13 @@ Result<std::string> ToCp932(std::string_view utf8)
         const std::wstring_view character = std::wstring_view(units).substr(at, width);
         if (character[0] == L'\0') {
             return Result<std::string>::Failure("holds a NUL character, which would end the text");
+        }
+        // Code page 932 holds them, but shown on this simulator's screen
+        // they would move the cursor or start a terminal's escape sequence.
+        if (IsControl(CodePoint(character))) {
+            return Result<std::string>::Failure("holds the control character " +
+                                                NameCharacter(CodePoint(character)) +
+                                                ", which would break this display");
         }
         if (!EncodeExactly(character, out)) {
             return Result<std::string>::Failure("holds " + NameCharacter(CodePoint(character)) +

@@ -12,7 +12,8 @@ namespace simhost {
 
 // The code page 932 bytes of a UTF-8 text. A character without an exact
 // code page 932 form is refused by name, never replaced by a look-alike or
-// a question mark: ¥ must not arrive as a backslash.
+// a question mark: ¥ must not arrive as a backslash. Control characters
+// are refused too: the simulator shows every text it takes.
 [[nodiscard]] Result<std::string> ToCp932(std::string_view utf8);
 
 // UTF-8 for code page 932 bytes; a byte sequence that is no character
@@ -24,7 +25,10 @@ namespace simhost {
 [[nodiscard]] std::wstring Utf8ToUtf16(std::string_view utf8, bool& valid);
 [[nodiscard]] std::string Utf16ToUtf8(std::wstring_view utf16, bool& valid);
 
-// One character named for a person: "😀 (U+1F600)".
+// C0 and C1 control characters and DEL.
+[[nodiscard]] bool IsControl(char32_t character);
+
+// One character named for a person: "😀 (U+1F600)", "U+001B (ESC, escape)".
 [[nodiscard]] std::string NameCharacter(char32_t character);
 
 }  // namespace simhost

@@ -107,6 +107,13 @@ std::string TextOrNull(const char* text)
     return text == nullptr ? std::string("null") : TraceText(text);
 }
 
+// So that an empty message, one of blanks and one that reads "(empty)"
+// all look different.
+std::string Quoted(std::string_view text)
+{
+    return "「" + std::string(text) + "」";
+}
+
 std::string Channel(std::int32_t channel)
 {
     return "CH:" + std::to_string(channel);
@@ -249,10 +256,11 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             break;
         }
         const std::optional<std::string> typed = terminal_.ReadLine();
-        if (!terminal_.Echoes()) {
-            terminal_.Write(typed.value_or("") + "\n");
-        }
         const Result<std::string> reply = ToCp932(typed.value_or(""));
+        if (!terminal_.Echoes()) {
+            // What is refused could break the display: only its reason shows.
+            terminal_.Write((reply.Ok() ? typed.value_or("") : std::string()) + "\n");
+        }
         if (reply.Ok()) {
             reply_ = reply.Value();
             break;
@@ -346,8 +354,8 @@ void SimulatedHost::ShowTelegrams() const
     for (const Telegram& telegram : telegrams_) {
         const BoardUser* user = board_.At(telegram.Channel);
         shown += "  " + Channel(telegram.Channel) + " " + Cp932ToUtf8(user != nullptr ? user->Handle : "") +
-                 " received from " + Cp932ToUtf8(telegram.Sender) + ": " +
-                 (telegram.Message.empty() ? std::string("(empty)") : Cp932ToUtf8(telegram.Message)) + "\n";
+                 " received from " + Cp932ToUtf8(telegram.Sender) + ": " + Quoted(Cp932ToUtf8(telegram.Message)) +
+                 "\n";
     }
     terminal_.Write(shown);
 }

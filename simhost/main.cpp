@@ -12,6 +12,7 @@
 #include "board.h"
 #include "console.h"
 #include "cp932.h"
+#include "files.h"
 #include "host.h"
 #include "options.h"
 #include "plugin.h"
@@ -83,32 +84,20 @@ std::string BesideProgram(std::wstring_view fileName)
 
 Result<Board> ReadBoard(const std::string& path)
 {
-    const auto failure = [&path](DWORD error) {
-        return Result<Board>::Failure("cannot read the board file \"" + path + "\": " + SystemMessage(error));
-    };
+    const Result<FileStart> file = ReadFileStart(path);
+    if (!file.Ok()) {
+        return Result<Board>::Failure("cannot read the board file \"" + path + "\": " + file.Problem());
+    }
+    return ParseBoard(file.Value().Bytes, path);
+}
+
+// What scripts/demo, which runs this program, tells it: empty when unset.
+std::string FromEnvironment(const wchar_t* name)
+{
+    std::array<wchar_t, MAX_PATH> value{};
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
     bool valid = false;
-    const std::wstring widePath = Utf8ToUtf16(path, valid);
-    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return failure(GetLastError());
-    }
-    std::string text;
-    std::array<char, 4096> chunk{};
-    for (;;) {
-        DWORD read = 0;
-        if (ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) == FALSE) {
-            const DWORD error = GetLastError();
-            CloseHandle(file);
-            return failure(error);
-        }
-        if (read == 0) {
-            break;
-        }
-        text.append(chunk.data(), read);
-    }
-    CloseHandle(file);
-    return ParseBoard(text, path);
+    return length < value.size() ? Utf16ToUtf8(std::wstring_view(value.data(), length), valid) : std::string();
 }
 
 std::string Shown(const char* cp932)
@@ -167,6 +156,10 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
         const std::optional<std::string>& message, Terminal& terminal)
 {
     const std::string dllPath = options.DllPath.value_or(BesideProgram(L"Quobrell.dll"));
+    // As the user gave it, or as scripts/demo names the default: not as
+    // Wine sees it.
+    const std::string shownDefault = FromEnvironment(L"SIMHOST_DEFAULT_DLL");
+    const std::string dllShown = options.DllPath.value_or(shownDefault.empty() ? dllPath : shownDefault);
     SimulatedHost host(board, channel, terminal, options.Trace);
     if (message.has_value()) {
         host.AnswerWith(*message);
@@ -180,7 +173,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
         return RunFailed;
     }
     std::unique_ptr<PlugIn> plugIn = std::move(loaded.Value());
-    terminal.Write("Quobrell host simulator: " + dllPath + " on the " + std::string(boardName) + " (" +
+    terminal.Write("Quobrell host simulator: " + dllShown + " on the " + std::string(boardName) + " (" +
                    Count(board.Users().size(), "user") + ")\n");
     ShowDescription(*plugIn, host, terminal);
 
@@ -232,7 +225,8 @@ int Main()
     }
     const Options& options = parsed.Value();
     if (options.Help) {
-        terminal.Write(HelpText);
+        const std::string program = FromEnvironment(L"SIMHOST_PROGRAM");
+        terminal.Write(HelpText(program.empty() ? "simhost" : program));
         return RunCompleted;
     }
 
@@ -241,16 +235,9 @@ int Main()
         terminal.Complain(board.Problem());
         return NothingRan;
     }
-    const std::optional<std::int32_t> channel =
-        options.Channel.has_value() ? options.Channel : board.Value().FirstInChat();
-    if (!channel.has_value()) {
-        terminal.Complain("nobody on the board is in the chat to run the command; give --channel");
-        return NothingRan;
-    }
-    const BoardUser* user = board.Value().At(*channel);
-    if (user == nullptr || !user->Online) {
-        terminal.Complain("--channel " + std::to_string(*channel) + ": nobody is online there" +
-                          (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
+    const Result<std::int32_t> channel = InvokingChannel(board.Value(), options.Channel);
+    if (!channel.Ok()) {
+        terminal.Complain(channel.Problem());
         return NothingRan;
     }
     std::optional<std::string> message;
@@ -264,7 +251,7 @@ int Main()
     }
     const std::string boardName =
         options.BoardFile.has_value() ? "board \"" + *options.BoardFile + "\"" : std::string("built-in board");
-    return Run(options, board.Value(), boardName, *channel, message, terminal);
+    return Run(options, board.Value(), boardName, channel.Value(), message, terminal);
 }
 
 }  // namespace

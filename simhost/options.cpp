@@ -67,11 +67,11 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const bool inline_value = equals != std::string_view::npos;
         const std::string name(argument.substr(0, equals));
-        if (name == "--help" || name == "--trace") {
+        if (name == "--help" || name == "-h" || name == "--trace") {
             if (inline_value) {
                 return Result<Options>::Failure(name + " takes no value");
             }
-            (name == "--help" ? options.Help : options.Trace) = true;
+            (name == "--trace" ? options.Trace : options.Help) = true;
             continue;
         }
         if (TextOption(options, name) == nullptr && name != "--channel") {
@@ -90,22 +90,31 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-const std::string_view HelpText =
-    "Usage: simhost [options]\n"
-    "Plays the bulletin-board host for Quobrell.dll: loads it as the host does,\n"
-    "runs its command for one user of a board of channels 0..100 and shows what\n"
-    "that user sees and which telegrams arrive where.\n"
-    "\n"
-    "  --channel N     the invoking user's channel (default: the first board\n"
-    "                  member in the chat)\n"
-    "  --message TEXT  the reply to the plug-in's prompt; without it the reply\n"
-    "                  is read from standard input (end of input: empty reply)\n"
-    "  --board FILE    the users on the board, one a line (default: built in)\n"
-    "  --trace         show every call between host and plug-in, texts in hex too\n"
-    "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
-    "  --help          show this text\n"
-    "\n"
-    "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
-    "the host's rules; 2 a bad option, board or message, and nothing ran.\n";
+std::string HelpText(std::string_view program)
+{
+    return "Usage: " + std::string(program) +
+           " [options]\n"
+           "Plays the bulletin-board host for Quobrell.dll: loads it as the host does,\n"
+           "runs its command for one user of a board of channels 0..100 and shows what\n"
+           "that user sees and which telegrams arrive where.\n"
+           "\n"
+           "  --channel N     the invoking user's channel, 0..99 (default: the first\n"
+           "                  board member there in the chat)\n"
+           "  --message TEXT  the reply to the plug-in's prompt; without it the reply\n"
+           "                  is read from standard input (end of input: empty reply)\n"
+           "  --board FILE    the users on the board (default: built in), see below\n"
+           "  --trace         show every call between host and plug-in, texts in hex too\n"
+           "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
+           "  -h, --help      show this text\n"
+           "\n"
+           "A board file is UTF-8 text, one user a line, # starts a comment:\n"
+           "  channel | id | handle | activity      e.g.  7 | T0001 | Taro | Chat\n"
+           "channel 0..100; id up to 8 bytes, handle up to 15 and activity up to 8 in\n"
+           "code page 932 (a full-width character takes 2); activity Chat is the chat,\n"
+           "- marks a user known but not online.\n"
+           "\n"
+           "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
+           "the host's rules; 2 a bad option, board or message, and nothing ran.\n";
+}
 
 }  // namespace simhost

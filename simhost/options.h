@@ -24,7 +24,8 @@ struct Options {
 // value accepts it as the next argument or after "=".
 [[nodiscard]] Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 
-extern const std::string_view HelpText;
+// The options and the board format, for a program run by that name.
+[[nodiscard]] std::string HelpText(std::string_view program);
 
 // Exit statuses.
 inline constexpr int RunCompleted = 0;

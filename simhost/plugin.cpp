@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cp932.h"
+#include "files.h"
 #include "trace.h"
 
 namespace simhost {
@@ -38,27 +39,21 @@ bool Find(HMODULE module, const char* name, Proc& proc)
 
 }  // namespace
 
-std::string SystemMessage(DWORD error)
-{
-    std::array<wchar_t, 512> text{};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        text.data(), static_cast<DWORD>(text.size()), nullptr);
-    std::wstring_view message(text.data(), length);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.')) {
-        message.remove_suffix(1);
-    }
-    bool valid = false;
-    const std::string shown = Utf16ToUtf8(message, valid);
-    return "error " + std::to_string(error) + (shown.empty() ? "" : ": " + shown);
-}
-
 Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path)
 {
     using Loaded = Result<std::unique_ptr<PlugIn>>;
     std::string ansi;
     if (!ToAnsi(path, ansi)) {
         return Loaded::Failure("the plug-in's path \"" + path + "\" cannot be written in this system's code page");
+    }
+    // The loader's own reason for a file that is no DLL at all is a bare
+    // "bad format" whatever the file is.
+    const Result<FileStart> start = ReadFileStart(path, DllHeadersRead);
+    if (!start.Ok()) {
+        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + start.Problem());
+    }
+    if (const std::optional<std::string> problem = WhyNotA32BitDll(start.Value().Bytes, start.Value().Size)) {
+        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + *problem);
     }
     HMODULE module = LoadLibraryA(ansi.c_str());
     if (module == nullptr) {

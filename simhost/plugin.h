@@ -51,7 +51,4 @@ private:
     HMODULE module_ = nullptr;
 };
 
-// The system's text for an error code, on one line.
-[[nodiscard]] std::string SystemMessage(DWORD error);
-
 }  // namespace simhost

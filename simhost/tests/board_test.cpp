@@ -62,6 +62,8 @@ TEST(SimhostBoard, RefusesABadLineNamingTheFileAndTheLine)
         {"6", "missing field: no id (expected channel | id | handle | activity)"},
         {"6 | X | Y | Chat | Z", "5 fields, expected 4: channel | id | handle | activity"},
         {"6 | X | \x82\xA0 | Chat", "the line is not valid UTF-8"},
+        {"6 | X | a\x1b[31mb | Chat",
+         "handle \"a\x1b[31mb\" holds the control character U+001B (ESC, escape), which would break this display"},
     };
     for (const Bad& c : cases) {
         const std::string text = std::string("# users\n5 | X | Y | Chat\n") + c.Line + "\n7 | X | Y | Chat\n";
@@ -101,6 +103,39 @@ TEST(SimhostBoard, TheBuiltInBoardHasWhatADemonstrationNeeds)
     EXPECT_TRUE(fullHandle);
     EXPECT_EQ(board.FirstInChat(), 0);
     EXPECT_EQ(Describe(BuiltInBoard()), Describe(board));
+}
+
+TEST(SimhostBoard, ChoosesTheInvokingUserAmongTheChannelsThePlugInServes)
+{
+    struct Case {
+        const char* Name = nullptr;
+        const char* Board = nullptr;
+        std::optional<std::int32_t> Asked;
+        const char* Expected = nullptr;  // the channel, or the problem
+    };
+    const char* const mixed = "3 | A | Ann | Menu\n9 | B | Bob | Chat\n64 | C | Cat | -\n100 | D | 百太郎 | Chat\n";
+    const Case cases[] = {
+        {"default", mixed, std::nullopt, "9"},
+        {"asked", mixed, 3, "3"},
+        {"asked, past the served channels", mixed, 100,
+         "the plug-in serves channels 0..99; the user on 100 can receive telegrams but cannot run the command"},
+        {"asked, not online", mixed, 64, "--channel 64: nobody is online there (Cat is known but not online)"},
+        {"asked, nobody there", mixed, 50, "--channel 50: nobody is online there"},
+        {"only 100 in the chat", "3 | A | Ann | Menu\n100 | D | Dan | Chat\n", std::nullopt,
+         "nobody on channels 0..99 is in the chat; give --channel for a user online there (3)"},
+        {"only 100 online", "3 | A | Ann | -\n100 | D | Dan | Chat\n", std::nullopt,
+         "nobody can run the command: nobody is online on channels 0..99, the ones the plug-in serves "
+         "(the user on 100 can receive telegrams but cannot run the command)"},
+        {"nobody online", "3 | A | Ann | -\n", std::nullopt,
+         "nobody can run the command: nobody is online on channels 0..99, the ones the plug-in serves"},
+        {"empty", "# nobody\n", std::nullopt, "the board has no users, so nobody can run the command"},
+    };
+    for (const Case& c : cases) {
+        const Result<Board> board = ParseBoard(c.Board, "b.txt");
+        ASSERT_TRUE(board.Ok()) << c.Name << ": " << board.Problem();
+        const Result<std::int32_t> channel = InvokingChannel(board.Value(), c.Asked);
+        EXPECT_EQ(channel.Ok() ? std::to_string(channel.Value()) : channel.Problem(), c.Expected) << c.Name;
+    }
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ TEST(SimhostCp932, RefusesACharacterItCannotHoldByName)
         {"hi 😀", "holds 😀 (U+1F600), which code page 932 cannot hold"},
         {"\xEF\xA3\xB0", "holds \xEF\xA3\xB0 (U+F8F0), which code page 932 cannot hold"},
         {std::string("a\0b", 3), "holds a NUL character, which would end the text"},
+        // They would move the cursor or start an escape sequence on screen.
+        {"a\nb", "holds the control character U+000A (LF, line feed), which would break this display"},
+        {"\x1b[2J", "holds the control character U+001B (ESC, escape), which would break this display"},
+        {"a\tb", "holds the control character U+0009 (HT, tab), which would break this display"},
+        {"\x7f", "holds the control character U+007F (DEL, delete), which would break this display"},
+        {"\xc2\x9b" "2J", "holds the control character U+009B, which would break this display"},
     };
     for (const Refused& c : cases) {
         const Result<std::string> bytes = ToCp932(c.Utf8);

@@ -147,9 +147,26 @@ TEST(SimhostHost, ShowsTheUsersScreenTheTelegramsAndASummary)
               "| CH:7 done\n"
               "|\n"
               "Telegrams:\n"
-              "  CH:7 Taro received from Sender: こん能\n"
+              "  CH:7 Taro received from Sender: 「こん能」\n"
               "Host: 1 telegram delivered, 2 users scanned, 104 channels asked.");
     EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
+}
+
+TEST(SimhostHost, ShowsEachMessageQuotedSoThatBlankOnesDiffer)
+{
+    const Board board = SmallBoard();
+    ScriptedTerminal terminal(false, false, {});
+    SimulatedHost host(board, 5, terminal, false);
+    const PlugInSide plugIn(host);
+    for (const char* message : {"", "  ", "(empty)"}) {
+        plugIn.SendTelegram(7, "Sender", message);
+    }
+    host.ShowTelegrams();
+    EXPECT_EQ(terminal.Output,
+              "Telegrams:\n"
+              "  CH:7 Taro received from Sender: 「」\n"
+              "  CH:7 Taro received from Sender: 「  」\n"
+              "  CH:7 Taro received from Sender: 「(empty)」\n");
 }
 
 TEST(SimhostHost, WritesTheWholeUserRecordFromTheBoard)
@@ -263,6 +280,13 @@ TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
          "| Q>(not sent: the reply holds ¥ (U+00A5), which code page 932 cannot hold; please type it again)\n"
          "| Q>"},
         {"typed, output piped", true, false, {"はい"}, "82 cd 82 a2", "| Q>はい\n"},
+        {"typed, output piped, refused", true, false, {"a\x1b[2Jb", "\xff", "はい"}, "82 cd 82 a2",
+         "| Q>\n"
+         "(not sent: the reply holds the control character U+001B (ESC, escape), which would break this display; "
+         "please type it again)\n"
+         "| Q>\n"
+         "(not sent: the reply is not valid UTF-8; please type it again)\n"
+         "| Q>はい\n"},
     };
     const Board board = SmallBoard();
     for (const Case& c : cases) {

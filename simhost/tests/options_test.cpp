@@ -40,6 +40,7 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
     const Line cases[] = {
         {{}, ""},
         {{"--help"}, " help"},
+        {{"-h", "--trace"}, " help trace"},
         {{"--channel", "0"}, " channel=0"},
         {{"--channel=100"}, " channel=100"},
         {{"--message", "こんにちは 世界"}, " message=[こんにちは 世界]"},
@@ -61,7 +62,8 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
 {
     const Line cases[] = {
         {{"--chanel", "3"}, "unknown option --chanel"},
-        {{"-h"}, "unknown option -h"},
+        {{"-x"}, "unknown option -x"},
+        {{"-h=1"}, "-h takes no value"},
         {{"hello"}, "unexpected argument \"hello\""},
         {{"--message"}, "--message needs a value"},
         {{"--trace", "--channel"}, "--channel needs a value"},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/demo as a person uses it: a whole run on the built-in board with
-# the output piped, the same run typed at a terminal, and the one-line
-# reasons of runs that cannot go ahead.
+# the output piped; at a terminal (tmux, the keys a person presses) a reply
+# edited, a long one wrapped, Ctrl+Z and fg, Ctrl+C, Ctrl+D with the output
+# redirected; the one-line reasons of runs that cannot go ahead.
 # Usage: tests/demo/check_demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,11 +41,11 @@ Screen of $screen:
 |
 
 Telegrams:
-  CH:0 管理人 received from $sender: $message
-  CH:3 Taro received from $sender: $message
-  CH:9 花子 received from $sender: $message
-  CH:42 能勢の表計算係A received from $sender: $message
-  CH:100 百太郎 received from $sender: $message
+  CH:0 管理人 received from $sender: 「$message」
+  CH:3 Taro received from $sender: 「$message」
+  CH:9 花子 received from $sender: 「$message」
+  CH:42 能勢の表計算係A received from $sender: 「$message」
+  CH:100 百太郎 received from $sender: 「$message」
 
 Host: 5 telegrams delivered, 8 users scanned, 101 channels asked.
 END
@@ -56,37 +57,120 @@ status=$?
 ((status == 0)) || problem "scripts/demo --message こんにちは exited with $status: $(cat "$work/err")"
 [[ ! -s $work/err ]] || problem "scripts/demo --message wrote to standard error: $(head -3 "$work/err")"
 iconv -f UTF-8 -t UTF-8 "$work/out" >/dev/null 2>&1 || problem "the piped output is not UTF-8"
+[[ $(head -1 "$work/out") == "Quobrell host simulator: build/windows/Quobrell.dll on the built-in board (9 users)" ]] ||
+  problem "the header differs: $(head -1 "$work/out")"
 if ! diff <(expected_run こんにちは 管理人 "CH:0 管理人 (SYSOP)") <(tail -n +2 "$work/out") >"$work/diff"; then
   problem "the piped run differs (expected <, got >):"
   cat "$work/diff" >&2
 fi
 
-# 2. Typed at a terminal: the prompt waits for the message.
-cat >"$work/run" <<END
-cd "$root" && scripts/demo --channel 3 2>"$work/tty-err"
-echo \$? >"$work/tty-status"
-END
-LC_ALL=C.UTF-8 "${tmux[@]}" new-session -d -x 200 -y 100 "bash $work/run; sleep 600"
-screen() { "${tmux[@]}" capture-pane -p -J -S - -t 0 2>/dev/null; }
-for ((i = 0; i < 600; i++)); do
-  screen | grep -q 'メッセージは？>' && break
-  sleep 0.1
-done
-"${tmux[@]}" send-keys -t 0 -l 'やあ、能です'
-"${tmux[@]}" send-keys -t 0 Enter
-for ((i = 0; i < 300; i++)); do
-  [[ -s $work/tty-status ]] && break
-  sleep 0.1
-done
-screen | sed 's/ *$//' | awk 'NF || kept { print; kept = 1 }' >"$work/tty-out"
-"${tmux[@]}" kill-server 2>/dev/null
-tty_status=$(cat "$work/tty-status" 2>/dev/null || echo "none: no end within 30 s")
-[[ $tty_status == 0 ]] || problem "scripts/demo at a terminal exited with $tty_status: $(cat "$work/tty-err" 2>/dev/null)"
-if ! diff <(expected_run 'やあ、能です' Taro "CH:3 Taro (T0003)") \
-          <(sed -n '2,/^Host: /p' "$work/tty-out") >"$work/diff"; then
-  problem "the run at a terminal differs (expected <, got >):"
+# 2. At a terminal: an interactive shell in tmux, each command typed into
+# it as a person would, its status read from the next command.
+"${tmux[@]}" new-session -d -x 80 -y 50 "cd '$root' && LC_ALL=C.UTF-8 PS1='$ ' bash --norc -i"
+screen() { "${tmux[@]}" capture-pane -p "$@" -t 0 2>/dev/null | sed 's/ *$//'; }
+keys() { "${tmux[@]}" send-keys -t 0 "$@"; }
+typed() { keys -l "$1"; }
+wait_for() {  # a pattern on the screen, for up to 30 s
+  local i
+  for ((i = 0; i < 300; i++)); do
+    screen -J | grep -q -- "$1" && return 0
+    sleep 0.1
+  done
+  problem "waited in vain for \"$1\" on the screen:"
+  screen -J | awk 'NF' | tail -5 >&2
+  return 1
+}
+# The command typed at a cleared screen; after it, its status.
+run() {
+  keys C-l
+  keys "clear; $1" Enter
+}
+status_of() {
+  rm -f "$work/status"
+  keys "echo \$? >$work/status" Enter
+  local i
+  for ((i = 0; i < 300; i++)); do
+    [[ -s $work/status ]] && break
+    sleep 0.1
+  done
+  cat "$work/status" 2>/dev/null || echo "none"
+}
+prompt='メッセージは？>'
+wait_for '^\$$' || true
+
+# 2a. Editing a reply: what shows is what is sent, and the whole run as piped.
+run 'scripts/demo --channel 3'
+if wait_for "$prompt"; then
+  typed '能あいう'; keys BSpace BSpace; typed 'え'; keys Left Left; typed 'X'; keys Enter
+  wait_for '^Host: '
+fi
+st=$(status_of)
+[[ $st == 0 ]] || problem "the edited reply: exit status $st"
+if ! diff <(expected_run '能Xあえ' Taro "CH:3 Taro (T0003)") <(screen -J | sed -n '/^Name: /,/^Host: /p') >"$work/diff"
+then
+  problem "the run with an edited reply differs (expected <, got >):"
   cat "$work/diff" >&2
 fi
+
+# 2b. A reply of 60 full-width characters at 80 columns, suspended half
+# way: only the terminal breaks its lines, fg brings back what was typed,
+# and the telegram keeps its first 100 bytes.
+long=$(printf 'あいうえおかきくけこ%.0s' 1 2 3 4 5 6)
+run 'scripts/demo --channel 3'
+if wait_for "$prompt"; then
+  typed "${long:0:30}"; keys C-z
+  wait_for 'Stopped' && keys 'fg' Enter
+  wait_for "^scripts/demo --channel 3\$" && sleep 0.5
+  typed "${long:30}"; keys Enter
+  wait_for '^Host: '
+fi
+st=$(status_of)
+[[ $st == 0 ]] || problem "the long reply: exit status $st"
+screen -J >"$work/joined"
+screen >"$work/rows"
+# Joined where the terminal wrapped, with the column left empty where the
+# 32nd character did not fit.
+grep -qxF "| $prompt${long:0:31} ${long:31}" "$work/joined" ||
+  problem "the long reply is not one line, wrapped by the terminal: $(grep -F "$prompt" "$work/joined" | tail -1)"
+grep -qxF "  CH:3 Taro received from Taro: 「${long:0:50}」" "$work/joined" ||
+  problem "the long telegram is not one line: $(grep -F 'CH:3 Taro received' "$work/joined")"
+# The terminal breaks a line where the next character no longer fits.
+grep -qxF "| $prompt${long:0:31}" "$work/rows" ||
+  problem "the long reply does not wrap at 80 columns: $(grep -F "$prompt" "$work/rows" | tail -1)"
+
+# 2c. Ctrl+C at the prompt: status 130 on a new line, nothing sent, no
+# process of the simulator left.
+run 'scripts/demo --channel 3'
+if wait_for "$prompt"; then
+  typed 'こんに'; keys C-c
+  wait_for '^\$$'
+fi
+st=$(status_of)
+[[ $st == 130 ]] || problem "Ctrl+C: exit status $st, expected 130"
+screen -J | grep -qx "| ${prompt}こんに" || problem "Ctrl+C: no new line after the prompt"
+! screen -J | grep -q '^Telegrams' || problem "Ctrl+C: the run went on"
+sleep 0.5
+if pgrep -f "$root/build/windows/simhost.exe" >/dev/null; then
+  problem "Ctrl+C left the simulator running: $(pgrep -af "$root/build/windows/simhost.exe")"
+fi
+
+# 2d. Output redirected: the prompt and the echo at the terminal, the
+# screen record in the file; Ctrl+D on the empty line sends an empty reply.
+run "scripts/demo >$work/record"
+if wait_for "$prompt"; then
+  keys C-d
+  wait_for '^\$$'
+fi
+st=$(status_of)
+[[ $st == 0 ]] || problem "output redirected: exit status $st"
+[[ $(screen -J | awk 'NF' | sed '/^\$/,$d') == "| $prompt" ]] ||
+  problem "output redirected: the terminal shows other than the prompt: $(screen -J | awk 'NF' | head -3)"
+if ! diff <(expected_run '' 管理人 "CH:0 管理人 (SYSOP)") <(sed -n '/^Name: /,/^Host: /p' "$work/record") >"$work/diff"
+then
+  problem "the record of a redirected run differs (expected <, got >):"
+  cat "$work/diff" >&2
+fi
+"${tmux[@]}" kill-server 2>/dev/null
 
 # 3. Runs that cannot go ahead: non-zero, one line saying why, nothing shown.
 board="$work/悪い board.txt"
@@ -107,12 +191,37 @@ refused() {
   fi
   [[ ! -s $work/out ]] || problem "scripts/demo $* showed output: $(head -1 "$work/out")"
 }
+not_dll="$work/notes.txt"
+printf 'not a DLL\n' >"$not_dll"
+printf '# nobody\n' >"$work/empty.txt"
 refused 2 "simhost: $board:3: channel 101 is outside 0..100" --board "$board" --message hi
 refused 2 'simhost: --channel "7x" is not a channel number 0..100 (see --help)' --channel 7x
 refused 2 'simhost: --message holds ¥ (U+00A5), which code page 932 cannot hold; nothing was sent' --message '¥100'
-# The system's wording of the error follows its number.
-refused 1 'simhost: cannot load the plug-in "/nowhere/Quobrell.dll": error 126: *' \
+refused 2 'simhost: --message holds the control character U+001B (ESC, escape), which would break this display; nothing was sent' \
+  --message $'\e[2J'
+refused 2 'simhost: the plug-in serves channels 0..99; the user on 100 can receive telegrams but cannot run the command' \
+  --channel 100 --message hi
+refused 2 "simhost: cannot read the board file \"$work\": it is a folder, not a file" --board "$work" --message hi
+refused 2 'simhost: the board has no users, so nobody can run the command' --board "$work/empty.txt" --message hi
+refused 1 "simhost: cannot load the plug-in \"$not_dll\": it is a text file, not a Windows DLL" --dll "$not_dll" --message hi
+refused 1 'simhost: cannot load the plug-in "/nowhere/Quobrell.dll": there is no such file' \
   --dll /nowhere/Quobrell.dll --message hi
+
+# Output that cannot be written fails the run, saying so.
+"$demo" --message hi </dev/null >/dev/full 2>"$work/err"
+status=$?
+[[ $status == 1 && $(cat "$work/err") == "simhost: cannot write the output: No space left on device" ]] ||
+  problem "output to a full disk: status $status, $(cat "$work/err")"
+"$demo" --message hi </dev/null >&- 2>"$work/err"
+status=$?
+[[ $status == 1 && $(cat "$work/err") == "simhost: standard output is closed: the run would show nothing" ]] ||
+  problem "standard output closed: status $status, $(cat "$work/err")"
+
+# Help names the command as typed, either way asked for.
+for help in --help -h; do
+  [[ $("$demo" "$help" </dev/null | head -1) == "Usage: scripts/demo [options]" ]] ||
+    problem "scripts/demo $help: $("$demo" "$help" </dev/null 2>&1 | head -1)"
+done
 
 # 4. The example board in the repository runs.
 "$demo" --board "$root/simhost/example-board.txt" --message hi </dev/null >"$work/out" 2>"$work/err"
