@@ -119,14 +119,6 @@ const BoardUser* Board::At(std::int32_t channel) const
     return found == users_.end() ? nullptr : &*found;
 }
 
-std::optional<std::int32_t> Board::FirstInChat() const
-{
-    const auto found = std::find_if(users_.begin(), users_.end(), [](const BoardUser& user) {
-        return user.Online && user.Activity == ChatActivity;
-    });
-    return found == users_.end() ? std::nullopt : std::optional<std::int32_t>(found->Channel);
-}
-
 bool Board::Add(BoardUser user)
 {
     const auto place = std::lower_bound(users_.begin(), users_.end(), user.Channel,

@@ -35,8 +35,6 @@ public:
     [[nodiscard]] const BoardUser* At(std::int32_t channel) const;
     // In ascending channel order.
     [[nodiscard]] const std::vector<BoardUser>& Users() const { return users_; }
-    // The lowest channel whose user is online and in the chat.
-    [[nodiscard]] std::optional<std::int32_t> FirstInChat() const;
 
     // False, with nothing added, when the channel is taken.
     bool Add(BoardUser user);

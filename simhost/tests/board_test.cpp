@@ -37,7 +37,7 @@ TEST(SimhostBoard, ReadsOneUserALineInChannelOrder)
               "8 [31 32 33 34 35 36 37 38] [b6 c5] [43 68 61 74 74 65 72] online\n"
               "64 [53 30 30 36 34] [96 b0 82 e8 94 4c] [] not online\n"
               "100 [5a 30 31 30 30] [94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41] [43 68 61 74] online\n");
-    EXPECT_EQ(board.Value().FirstInChat(), 7);
+    EXPECT_EQ(InvokingChannel(board.Value(), std::nullopt).Value(), 7);
 }
 
 TEST(SimhostBoard, RefusesABadLineNamingTheFileAndTheLine)
@@ -101,7 +101,7 @@ TEST(SimhostBoard, TheBuiltInBoardHasWhatADemonstrationNeeds)
     EXPECT_EQ(activities, " Chat Chat Chat Menu Chat chat  Chatter Chat");
     EXPECT_EQ(offline, 1U);
     EXPECT_TRUE(fullHandle);
-    EXPECT_EQ(board.FirstInChat(), 0);
+    EXPECT_EQ(InvokingChannel(board, std::nullopt).Value(), 0);
     EXPECT_EQ(Describe(BuiltInBoard()), Describe(board));
 }
 

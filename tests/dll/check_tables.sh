@@ -96,7 +96,10 @@ newer_found=$("$objdump" -d --no-show-raw-insn "$dll" | awk -F'\t' -v newer="$ne
     if (word[1] ~ newer || instruction ~ /%[xy]?mm[0-9]/) print $1 " " instruction
   }')
 if [[ -n $newer_found ]]; then
-  problem "instructions the 386 lacks: $(head -5 <<<"$newer_found" | tr -s '\t ' ' ' | paste -sd ';' -)$( (($(wc -l <<<"$newer_found") > 5)) && echo " and $(($(wc -l <<<"$newer_found") - 5)) more")"
+  newer_count=$(wc -l <<<"$newer_found")
+  more=
+  ((newer_count <= 5)) || more=" and $((newer_count - 5)) more"
+  problem "instructions the 386 lacks: $(head -5 <<<"$newer_found" | tr -s '\t ' ' ' | paste -sd ';' -)$more"
 fi
 
 # Constructors and destructors would need start-up code to run them, and
