@@ -9,7 +9,7 @@ library Whoson;
 {$endif}
 
 uses
-  Zelvane;
+  ZelvanePlugin;
 
 const
   MB_OK = $0;
@@ -44,7 +44,7 @@ type
 
 var
   // One slot per channel 0..99; globals start empty at load.
-  Instances: array[0..InstanceCount - 1] of PInstance;
+  Instances: array[0..ChannelCount - 1] of PInstance;
 
 { The text: bytes added while they fit, always NUL-ended. }
 
@@ -180,7 +180,7 @@ begin
     end;
     Result := Result * 10 + Ord(T.Chars[I]) - Ord('0');
   end;
-  if Result > LastScannedChannel then
+  if Result > LastAskedChannel then
     Result := -1;
 end;
 
@@ -192,7 +192,7 @@ var
 begin
   SendLine(Instance, 'Who is online:');
   Found := 0;
-  for Channel := 0 to LastScannedChannel do
+  for Channel := 0 to LastAskedChannel do
   begin
     if not IsOnline(Instance, Channel) then
       Continue;

@@ -6,7 +6,7 @@
 #                scripts/fpc-win32 builds it)
 #   the folder scripts/fpc-win32 builds by default
 #   fpc on the PATH, with its own i386-win32 units
-# The kit's unit (zelvane.pas) is taken from beside the .dpr or from the kit.
+# The kit's unit (ZelvanePlugin.pas) is taken from beside the .dpr or from the kit.
 # Usage: build.sh [OUTPUT_DIR]   (default: this folder)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -12,7 +12,8 @@
   - Free Pascal's memory manager overflows its stack when HeapAlloc fails:
     set ReturnNilIfGrowHeapFails := True first thing, and check every GetMem.
   - At load the runtime copies the host's FPU control word and MXCSR (Free
-    Pascal 3.2): set neither, or give back what you change before returning.
+    Pascal 3.2); the host runs with FPU exceptions unmasked: raise none, and
+    give back any change of either before returning.
   - Texts handed to the host live in the plug-in's own storage: a constant or
     a NUL-ended buffer of its own, never a temporary string.
   - Only an IsOnline byte of exactly 1 means present: compare it, never
@@ -23,7 +24,7 @@
     count above N is a fault of the host: read at most N bytes.
   - A one-byte result (IsCalled, IsOnline) is Byte, never Boolean; every
     entry and export is stdcall; the host is 32-bit only. }
-unit Zelvane;
+unit ZelvanePlugin;
 
 {$ifdef FPC}
   {$mode delphi}
@@ -32,10 +33,11 @@ unit Zelvane;
 interface
 
 type
-  // Counted strings: a count byte, then code page 932 bytes.
-  TCountedString8 = string[8];
-  TCountedString15 = string[15];
-  TCountedString16 = string[16];
+  // Counted strings of capacity N: a count byte, then N bytes of code page
+  // 932; no NUL. The names are those of zelvane_plugin.h.
+  TString8 = string[8];
+  TString15 = string[15];
+  TString16 = string[16];
 
   // Any host function; cast it to the entry's own type before calling.
   THostProc = Pointer;
@@ -63,25 +65,25 @@ type
   // What the host knows of the user on one channel.
   PUserData = ^TUserData;
   TUserData = packed record
-    Id: TCountedString8;       // shown after the handle
-    Handle: TCountedString15;  // the display name, and a telegram's sender
+    Id: TString8;       // shown after the handle
+    Handle: TString15;  // the display name, and a telegram's sender
     Unused: packed array[0..28] of Byte; // never read
-    Activity: TCountedString8; // 'Chat' while the user is in the chat
+    Activity: TString8; // 'Chat' while the user is in the chat
   end;
 
   // Twelve strings of the host's install record; the host may keep more
   // after them, which the plug-in leaves alone.
   PInstallInformation = ^TInstallInformation;
   TInstallInformation = packed record
-    Strings: packed array[0..11] of TCountedString16;
+    Strings: packed array[0..11] of TString16;
   end;
 
 const
   // The host numbers its user lines from 0. A plug-in keeps instances for
   // channels 0..99; a scan of the users asks 0..100, and any other answer
   // of IsOnline than 1 means nobody there.
-  InstanceCount = 100;
-  LastScannedChannel = 100;
+  ChannelCount = 100;
+  LastAskedChannel = 100;
 
   // The entries a plug-in calls; the other nineteen are the host's.
   EntrySendLine = 3;
@@ -136,9 +138,9 @@ const
 
 // The sizes, which with packed records pin every offset too.
 {$if SizeOf(Pointer) <> 4}{$message error 'the host is a 32-bit program'}{$ifend}
-{$if SizeOf(TCountedString8) <> 9}{$message error 'string[8] is not 9 bytes'}{$ifend}
-{$if SizeOf(TCountedString15) <> 16}{$message error 'string[15] is not 16 bytes'}{$ifend}
-{$if SizeOf(TCountedString16) <> 17}{$message error 'string[16] is not 17 bytes'}{$ifend}
+{$if SizeOf(TString8) <> 9}{$message error 'string[8] is not 9 bytes'}{$ifend}
+{$if SizeOf(TString15) <> 16}{$message error 'string[15] is not 16 bytes'}{$ifend}
+{$if SizeOf(TString16) <> 17}{$message error 'string[16] is not 17 bytes'}{$ifend}
 {$if SizeOf(THostCallback) <> 8}{$message error 'THostCallback is not 8 bytes'}{$ifend}
 {$if SizeOf(THostCallbacks) <> 192}{$message error 'THostCallbacks is not 192 bytes'}{$ifend}
 {$if SizeOf(THostInterface) <> 800}{$message error 'THostInterface is not 800 bytes'}{$ifend}
