@@ -3,7 +3,9 @@
 and the time given: one folder, every entry stamped with that time, fixed
 permissions, no extra fields.
 
-Usage: make_zip.py --time SECONDS --folder NAME OUTPUT FILE...
+Usage: make_zip.py --time SECONDS --folder NAME [--base DIR] OUTPUT FILE...
+Each file goes into the folder under its own name; with --base, the FILEs
+are paths under DIR and keep them, each folder on the way an entry too.
 """
 import argparse
 import os
@@ -13,6 +15,7 @@ import zipfile
 
 # Windows ignores them; unzip on other systems sets them.
 EXECUTABLE = 0o100755
+EXECUTABLE_SUFFIXES = (".exe", ".dll", ".sh")
 PLAIN = 0o100644
 FOLDER = 0o040755
 MSDOS_DIRECTORY = 0x10
@@ -29,6 +32,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--time", type=int, required=True, help="seconds since 1970, UTC")
     parser.add_argument("--folder", required=True)
+    parser.add_argument("--base")
     parser.add_argument("output")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
@@ -44,9 +48,22 @@ def main():
         folder = entry(args.folder + "/", stamp, FOLDER)
         folder.external_attr |= MSDOS_DIRECTORY
         archive.writestr(folder, b"")
+        folders = set()
         for path in args.files:
-            name = os.path.basename(path)
-            mode = EXECUTABLE if name.endswith((".exe", ".dll")) else PLAIN
+            if args.base is None:
+                name = os.path.basename(path)
+            else:
+                name = path
+                path = os.path.join(args.base, path)
+                parts = name.split("/")[:-1]
+                for depth in range(1, len(parts) + 1):
+                    inner = "/".join(parts[:depth])
+                    if inner not in folders:
+                        folders.add(inner)
+                        folder = entry(f"{args.folder}/{inner}/", stamp, FOLDER)
+                        folder.external_attr |= MSDOS_DIRECTORY
+                        archive.writestr(folder, b"")
+            mode = EXECUTABLE if name.endswith(EXECUTABLE_SUFFIXES) else PLAIN
             with open(path, "rb") as source:
                 data = source.read()
             archive.writestr(entry(f"{args.folder}/{name}", stamp, mode), data,
