@@ -1,20 +1,16 @@
-// The Windows edge of the library: its entry point, the error box and the
-// heap behind new and delete.
+// The Windows edge of the library: what its entry point does, the error box
+// and the heap behind new and delete.
 #include <windows.h>
 
 #include <new>
 
 #include "exports.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
+// Called by the entry point, the kit's (kit/runtime/dll_entry.c), once the
+// library is attached to a process.
+extern "C" void ZvAttach()
 {
-    // The file's entry point: no C runtime runs before it. Threads coming
-    // and going and the library's detach need nothing from the plug-in, and
-    // loading never fails on its account.
-    if (reason == DLL_PROCESS_ATTACH) {
-        quobrell::EmptyInstances();
-    }
-    return TRUE;
+    quobrell::EmptyInstances();
 }
 
 void quobrell::ShowStopError(const char* text, const char* caption) noexcept

@@ -177,6 +177,11 @@ void ZV_STDCALL InstallInformation(TInstallInformation *record);
 const char *ZV_STDCALL Name(void);
 #endif
 
+/* The kit's entry point (kit/runtime/dll_entry.c) calls this once, when the
+ * host loads the DLL and before any export: a plug-in built with it defines
+ * it. It must not fail, and must not load or wait for anything. */
+void ZvAttach(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1,0 +1,53 @@
+# zelvane_add_plugin(<name> <source>...): a Zelvane plug-in, <name>.dll,
+# built as Quobrell.dll is, with GCC or clang for MinGW: the eight exports
+# undecorated with the host's ordinals (zelvane_plugin.def), base
+# relocations, no thread-local storage, the 386 instruction set, no C
+# runtime; its entry point and memory functions are the kit's (runtime/).
+# Its one import library each: kernel32, user32.
+#
+# zelvane_add_check(<name>): a target `check` that runs the host simulator's
+# checker (simhost --check) on the DLL; off Windows, under Wine.
+include_guard(GLOBAL)
+
+set(ZELVANE_KIT_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+
+include(${CMAKE_CURRENT_LIST_DIR}/zelvane_options.cmake)
+
+function(zelvane_add_plugin name)
+  if(NOT CMAKE_C_COMPILER_ID MATCHES "GNU|Clang" OR MSVC OR NOT WIN32)
+    message(FATAL_ERROR "zelvane_add_plugin: needs GCC or clang for MinGW (32-bit Windows); "
+                        "for Visual C++, see the kit's readme")
+  endif()
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    message(FATAL_ERROR "zelvane_add_plugin: the host is a 32-bit program: use the i686 compiler")
+  endif()
+  add_library(${name}_memory OBJECT ${ZELVANE_KIT_DIR}/runtime/memory_functions.c)
+  target_compile_options(${name}_memory PRIVATE ${ZELVANE_COMPILE_OPTIONS} ${ZELVANE_MEMORY_COMPILE_OPTIONS})
+  add_library(${name} SHARED ${ARGN} ${ZELVANE_KIT_DIR}/runtime/dll_entry.c ${ZELVANE_KIT_DIR}/zelvane_plugin.def)
+  target_include_directories(${name} PRIVATE ${ZELVANE_KIT_DIR})
+  target_compile_options(${name} PRIVATE ${ZELVANE_COMPILE_OPTIONS})
+  target_link_options(${name} PRIVATE ${ZELVANE_LINK_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${name}_memory kernel32 user32)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+endfunction()
+
+# The checker: simhost.exe from the kit, or ZELVANE_SIMHOST. Off Windows it
+# runs under Wine in a prefix of the build folder, or ZELVANE_WINE_PREFIX.
+set(ZELVANE_SIMHOST ${ZELVANE_KIT_DIR}/simhost.exe CACHE FILEPATH "The host simulator, simhost.exe")
+set(ZELVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Off Windows: the Wine prefix for the checker")
+
+function(zelvane_add_check name)
+  if(CMAKE_HOST_WIN32)
+    set(run)
+  else()
+    # No display: a message box the plug-in shows must never wait for a click.
+    set(run ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            WINEPREFIX=${ZELVANE_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
+            WINEDLLOVERRIDES=mscoree,mshtml= wine)
+  endif()
+  add_custom_target(check
+    COMMAND ${run} ${ZELVANE_SIMHOST} --check --dll $<TARGET_FILE:${name}>
+    DEPENDS ${name}
+    COMMENT "simhost --check on ${name}.dll"
+    VERBATIM)
+endfunction()
