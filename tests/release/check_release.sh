@@ -2,7 +2,8 @@
 # scripts/release as a sysop receives it, run in a fresh clone of the
 # commit: the zip unpacked into an empty folder holds exactly its files,
 # each as Windows needs it, the sums match, the simulator runs the plug-in
-# from the unpacked folder alone. A build/windows configured otherwise
+# from the unpacked folder alone; the kit's zip as an author receives it
+# (check_kit_zip.sh). A build/windows configured otherwise
 # (MinSizeRel), a build/release left configured otherwise and another time
 # zone change no byte of it; changed tracked files stop it, untracked ones
 # do not matter.
@@ -46,7 +47,7 @@ if ! "$clone/scripts/release" >"$work/release.log" 2>"$work/release.err"; then
   exit 1
 fi
 [[ ! -s $work/release.err ]] || problem "scripts/release wrote to standard error: $(head -3 "$work/release.err")"
-zips=("$clone"/dist/Quobrell-*.zip)
+zips=("$clone"/dist/Quobrell-[0-9]*.zip)
 if [[ ${#zips[@]} != 1 || ! -f ${zips[0]} ]]; then
   echo "FAIL: scripts/release wrote no zip, or more than one: ${zips[*]}" >&2
   exit 1
@@ -163,7 +164,14 @@ grep -q "^Python: *$python_version " "$info" || problem "BUILDINFO.txt does not 
 if ! (cd "$clone/dist" && sha256sum --quiet -c SHA256SUMS); then
   problem "sha256sum -c SHA256SUMS failed"
 fi
-[[ $(awk '{ print $2 }' "$clone/dist/SHA256SUMS") == "$name.zip" ]] || problem "SHA256SUMS does not list exactly $name.zip"
+kit_zip=$clone/dist/Quobrell-kit-$version.zip
+[[ $(awk '{ print $2 }' "$clone/dist/SHA256SUMS" | paste -sd ' ') == "$name.zip ${kit_zip##*/}" ]] ||
+  problem "SHA256SUMS does not list exactly $name.zip and ${kit_zip##*/}"
+if [[ -f $kit_zip ]]; then
+  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" || problems=$((problems + 1))
+else
+  problem "scripts/release wrote no ${kit_zip##*/}"
+fi
 
 # The simulator from the unpacked folder, which holds nothing else: it loads
 # the DLL beside it. Wine's background processes start with their output
@@ -222,15 +230,19 @@ status=$?
 # Again with no build/windows at all, a build/release left configured
 # otherwise, another time zone and inputs touched since: the same bytes.
 first=$(sha256sum <"$zip")
+kit_first=$(sha256sum <"$kit_zip" 2>/dev/null)
 rm -rf "$clone/build/windows"
 cmake --preset windows -S "$clone" -B "$clone/build/release" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null 2>&1 ||
   problem "cannot configure build/release otherwise"
-touch "$clone/release/readme.txt" "$clone/release/readme-en.txt" "$clone/LICENSE" "$clone/simhost/example-board.txt"
+touch "$clone/release/readme.txt" "$clone/release/readme-en.txt" "$clone/LICENSE" "$clone/simhost/example-board.txt" \
+  "$clone/release/kit-readme.txt" "$clone/kit/ZelvanePlugin.pas"
 if ! TZ=Asia/Tokyo "$clone/scripts/release" >"$work/release.log" 2>&1; then
   cat "$work/release.log" >&2
   problem "scripts/release failed the second time"
 elif [[ $(sha256sum <"$zip") != "$first" ]]; then
   problem "a second run of scripts/release gave other bytes"
+elif [[ $(sha256sum <"$kit_zip") != "$kit_first" ]]; then
+  problem "a second run of scripts/release gave other bytes of the kit's zip"
 fi
 
 # A tracked file changed, staged or not: one line naming them, no zip.
