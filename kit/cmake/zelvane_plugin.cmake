@@ -33,20 +33,15 @@ endfunction()
 
 # The checker: simhost.exe from the kit, or ZELVANE_SIMHOST. Off Windows it
 # runs under Wine in a prefix of the build folder, or ZELVANE_WINE_PREFIX.
+# ZELVANE_CHECKER, a program taking simhost's options, stands in for both.
 set(ZELVANE_SIMHOST ${ZELVANE_KIT_DIR}/simhost.exe CACHE FILEPATH "The host simulator, simhost.exe")
 set(ZELVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Off Windows: the Wine prefix for the checker")
+set(ZELVANE_CHECKER "" CACHE FILEPATH "A program taking simhost's options, in place of simhost.exe")
 
 function(zelvane_add_check name)
-  if(CMAKE_HOST_WIN32)
-    set(run)
-  else()
-    # No display: a message box the plug-in shows must never wait for a click.
-    set(run ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-            WINEPREFIX=${ZELVANE_WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= wine)
-  endif()
   add_custom_target(check
-    COMMAND ${run} ${ZELVANE_SIMHOST} --check --dll $<TARGET_FILE:${name}>
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${name}> -DCHECKER=${ZELVANE_CHECKER}
+            -DSIMHOST=${ZELVANE_SIMHOST} -DWINE_PREFIX=${ZELVANE_WINE_PREFIX} -P ${ZELVANE_KIT_DIR}/cmake/zelvane_check.cmake
     DEPENDS ${name}
     COMMENT "simhost --check on ${name}.dll"
     VERBATIM)

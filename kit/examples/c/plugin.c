@@ -148,7 +148,8 @@ static void Run(const TInstance *self)
     for (channel = 0; channel <= ZV_LAST_ASKED_CHANNEL; ++channel) {
         if (IsOnline(self, channel)) {
             GetUserData(self, channel, &user);
-            at = AppendNumber(line, Append(line, 0, "  ", 2), channel);
+            at = Append(line, 0, channel < 10 ? "    " : channel < 100 ? "   " : "  ", 4);
+            at = AppendNumber(line, at, channel);
             at = Append(line, at, "  ", 2);
             AppendCounted(line, at, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
             SendLine(self, line);

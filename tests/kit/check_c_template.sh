@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The C template as authors build it: by MinGW GCC through its CMake project
+# (zelvane_add_plugin), by clang in MSVC mode with lld-link, and once more as
+# scripts/new-plugin makes it, built and checked by its own `check` target.
+# Each DLL holds what the loader and the oldest Windows need of it (the
+# tables Quobrell.dll is held to), passes simhost --check with no FAIL and
+# no WARN, and the two template builds send in the simulator what the user
+# typed, cut to 100 bytes at a character's edge, to the channel chosen.
+# Usage: check_c_template.sh ROOT WINE_RUN PREFIX SIMHOST
+set -uo pipefail
+root=$1 wine_run=$2 prefix=$3 simhost=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+problems=0
+problem() {
+  echo "FAIL: $*" >&2
+  problems=$((problems + 1))
+}
+quietly() {  # WHAT COMMAND...: its output only when it fails
+  local what=$1
+  shift
+  "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; problem "$what failed"; return 1; }
+}
+
+checked() {  # DLL OUTPUT: no FAIL, no WARN, every check held
+  local name
+  name=$(basename "$1")
+  if grep -aE '^(FAIL|WARN) ' "$2" >&2 || ! tail -1 "$2" | grep -aq "^$name: all [0-9]* checks held"; then
+    problem "simhost --check on $1"
+    cat "$2" >&2
+  fi
+}
+
+tables() {  # DLL
+  bash "$root/tests/dll/check_tables.sh" i686-w64-mingw32-objdump "$1" >/dev/null || problem "the tables of $1"
+}
+
+# Each case: the reply to the channel prompt, to the message prompt, the
+# caller's channel; then what the user sees last and which telegrams
+# arrive. 49 full-width characters after the "a": the 50th would end at
+# byte 101.
+long=a$(printf 'あ%.0s' {1..60})
+cut=a$(printf 'あ%.0s' {1..49})
+cases=(
+  "3|Hello there|0" "| Sent to Taro.
+Telegrams:
+  CH:3 Taro received from 管理人: 「Hello there」"
+  "100|$long|9" "| Sent to 百太郎.
+Telegrams:
+  CH:100 百太郎 received from 花子: 「$cut」"
+  "50|Hello|9" "| Nobody there; nothing sent.
+Telegrams: none"
+  "3||9" "| Nothing sent.
+Telegrams: none"
+  "||3" "| Nobody there; nothing sent.
+Telegrams: none"
+)
+runs() {  # DLL
+  local i target message channel expected got status
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    IFS='|' read -r target message channel <<<"${cases[i]}"
+    expected=${cases[i + 1]}
+    printf '%s\n%s\n' "$target" "$message" >"$work/replies"
+    LC_ALL=C.UTF-8 "$wine_run" "$prefix" "$simhost" --dll "$1" --channel "$channel" \
+      <"$work/replies" >"$work/out.txt" 2>"$work/err.txt"
+    status=$?
+    got=$(grep -aE '^\| (Sent|Nobody|Nothing)|^Telegrams|^  CH:' "$work/out.txt")
+    if ((status != 0)) || [[ $got != "$expected" ]]; then
+      problem "$1: the run for CH:$channel sending to '$target' (exit status $status) differs"
+      diff <(echo "$expected") <(echo "$got") >&2
+      head -3 "$work/err.txt" >&2
+    fi
+  done
+}
+
+template=$root/kit/examples/c
+mingw=$work/mingw/Sample.dll
+msvc=$work/msvc/Sample.dll
+quietly "the MinGW build of the template" cmake -S "$template" -B "$work/mingw" &&
+  quietly "the MinGW build of the template" cmake --build "$work/mingw"
+mkdir -p "$work/msvc"
+quietly "the MSVC-mode build of the template" \
+  bash "$root/tests/kit/build_c_msvc_mode.sh" "$root/kit" "$msvc" "$template/plugin.c"
+for dll in "$mingw" "$msvc"; do
+  [[ -f $dll ]] || continue
+  tables "$dll"
+  "$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$work/check" 2>/dev/null
+  checked "$dll" "$work/check"
+  runs "$dll"
+done
+
+# A new plug-in, built and checked as the script's last line says.
+made=$work/new/Probe
+if quietly "scripts/new-plugin" "$root/scripts/new-plugin" Probe "$made"; then
+  quietly "configuring the new plug-in" cmake -S "$made" -B "$made/build" &&
+    cmake --build "$made/build" --target check >"$work/check" 2>&1 ||
+    problem "the new plug-in's check step failed"
+  grep -a '^Checking\|^PASS\|^NOTE\|^FAIL\|^WARN\|checks held\|checks broke' "$work/check" >"$work/lines"
+  checked "$made/build/Probe.dll" "$work/lines"
+  [[ -f $made/build/Probe.dll ]] && tables "$made/build/Probe.dll"
+fi
+
+((problems == 0)) || exit 1
+echo "the C template: MinGW $(stat -c %s "$mingw") bytes, MSVC mode $(stat -c %s "$msvc") bytes," \
+  "and a new plug-in: every check held, the runs as expected"
