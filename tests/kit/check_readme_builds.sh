@@ -35,10 +35,8 @@ fpc=$("$root/scripts/fpc-win32" --print-dir)
 
 kit=$work/kit
 cp -r "$root/kit" "$kit"
-printf 'LIBRARY kernel32.dll\nEXPORTS\n  GetProcessHeap@0\n  HeapAlloc@12\n  HeapFree@12\n' >"$work/kernel32.def"
-printf 'LIBRARY user32.dll\nEXPORTS\n  MessageBoxA@16\n' >"$work/user32.def"
 for lib in kernel32 user32; do
-  llvm-dlltool-14 -m i386 -k -d "$work/$lib.def" -l "$kit/$lib.lib" || problem "llvm-dlltool: no $lib.lib"
+  llvm-dlltool -m i386 -k -d "$root/tests/kit/msvc/$lib.def" -l "$kit/$lib.lib" || problem "llvm-dlltool: no $lib.lib"
 done
 
 while IFS= read -r line; do
@@ -63,6 +61,22 @@ while IFS= read -r line; do
     problem "the $compiler line's $dll: simhost --check exit status $status"
   else
     echo "$compiler: $dll, $(stat -c %s "$kit/$dll") bytes: $(tail -1 "$work/check")"
+  fi
+  # What the readme says of the Windows each loads on rests on these.
+  i686-w64-mingw32-objdump -p "$kit/$dll" >"$work/headers"
+  imports=$(awk '/DLL Name:/ { dll = toupper($3) } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z]/ { print dll, $NF }' "$work/headers")
+  if [[ $compiler == fpc ]]; then
+    count=$(wc -l <<<"$imports")
+    grep -q "runtime imports\? *$" "$root/release/kit-readme-en.txt" &&
+      [[ $(grep -A1 'runtime imports' "$root/release/kit-readme-en.txt" | grep -o '^ *[0-9]* functions' | tr -dc 0-9) == "$count" ]] ||
+      problem "the readme does not give the $count functions the Pascal template imports"
+    grep -qx 'USER32.DLL CharUpperBuffW' <<<"$imports" || problem "the Pascal template no longer imports CharUpperBuffW, which the readme names"
+  else
+    [[ $(paste -sd ' ' <<<"$imports") == "KERNEL32.DLL GetProcessHeap KERNEL32.DLL HeapAlloc KERNEL32.DLL HeapFree USER32.DLL MessageBoxA" ]] ||
+      problem "the $compiler line's imports differ from the readme's: $(paste -sd ' ' <<<"$imports")"
+    for field in MajorOSystemVersion MajorSubsystemVersion; do
+      grep -qP "^$field\t4$" "$work/headers" || problem "the $compiler line's DLL asks for another Windows than 4.0 ($field)"
+    done
   fi
 done <<<"$english"
 
