@@ -67,9 +67,8 @@ while IFS= read -r line; do
   imports=$(awk '/DLL Name:/ { dll = toupper($3) } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z]/ { print dll, $NF }' "$work/headers")
   if [[ $compiler == fpc ]]; then
     count=$(wc -l <<<"$imports")
-    grep -q "runtime imports\? *$" "$root/release/kit-readme-en.txt" &&
-      [[ $(grep -A1 'runtime imports' "$root/release/kit-readme-en.txt" | grep -o '^ *[0-9]* functions' | tr -dc 0-9) == "$count" ]] ||
-      problem "the readme does not give the $count functions the Pascal template imports"
+    said=$(grep -A1 'runtime imports$' "$root/release/kit-readme-en.txt" | grep -o '^ *[0-9]* functions' | tr -dc 0-9)
+    [[ $said == "$count" ]] || problem "the readme gives ${said:-no number of} functions the Pascal template imports, not $count"
     grep -qx 'USER32.DLL CharUpperBuffW' <<<"$imports" || problem "the Pascal template no longer imports CharUpperBuffW, which the readme names"
   else
     [[ $(paste -sd ' ' <<<"$imports") == "KERNEL32.DLL GetProcessHeap KERNEL32.DLL HeapAlloc KERNEL32.DLL HeapFree USER32.DLL MessageBoxA" ]] ||
