@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Pascal template as an author gets it: kit/examples/pascal/build.sh
-# builds it with Free Pascal, the checker finds nothing to fail or warn
-# about, and in the simulator it sends what the user typed, cut to 100 bytes
+# builds it with Free Pascal, the same bytes again from another folder, the
+# checker finds nothing to fail or warn about, and in the simulator it sends what the user typed, cut to 100 bytes
 # at a character's edge, to the channel the user chose.
 # Usage: check_pascal_template.sh ROOT WINE_RUN PREFIX SIMHOST
 set -uo pipefail
@@ -22,6 +22,18 @@ if ! "$root/scripts/fpc-win32" >"$work/log" 2>&1 ||
   exit 1
 fi
 dll=$work/out/Whoson.dll
+
+# From a copy in a folder with a blank in its name, at another time: the
+# same bytes.
+mkdir "$work/another kit"
+cp -r "$root/kit/." "$work/another kit/"
+sleep 1
+if ! FPC_WIN32=$("$root/scripts/fpc-win32" --print-dir) "$work/another kit/examples/pascal/build.sh" >"$work/log" 2>&1; then
+  cat "$work/log" >&2
+  problem "build.sh failed in a folder with a blank in its name"
+elif ! cmp -s "$dll" "$work/another kit/examples/pascal/Whoson.dll"; then
+  problem "a build in another folder gave other bytes"
+fi
 
 "$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$work/check" 2>/dev/null
 status=$?
