@@ -3,17 +3,18 @@
   sizes and offsets are checked when this unit compiles.
 
   What goes wrong in Pascal, one line each:
-  - A const (or var) record parameter goes by reference: Create's record must
-    be a plain value parameter, so that it removes the host's 804 bytes.
+  - Free Pascal passes a const record by reference (Delphi pushes it): give
+    Create's record as a plain value parameter, which both push whole, so
+    that Create removes the host's 804 bytes.
   - A method (procedure of object) puts Self first, before GetUserData's
     result buffer: call the entries only through the plain types below.
   - exports without "index N" numbers the exports its own way: give each one
     its ordinal and its name.
   - Free Pascal's memory manager overflows its stack when HeapAlloc fails:
     set ReturnNilIfGrowHeapFails := True first thing, and check every GetMem.
-  - At load the runtime copies the host's FPU control word and MXCSR (Free
-    Pascal 3.2); the host runs with FPU exceptions unmasked: raise none, and
-    give back any change of either before returning.
+  - At load Free Pascal's runtime (3.2) copies the host's FPU control word
+    and MXCSR as its own; the host runs with FPU exceptions unmasked: raise
+    none, and give back any change of either before returning.
   - Texts handed to the host live in the plug-in's own storage: a constant or
     a NUL-ended buffer of its own, never a temporary string.
   - Only an IsOnline byte of exactly 1 means present: compare it, never
