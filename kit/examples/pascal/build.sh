@@ -19,7 +19,7 @@ if [[ ${#sources[@]} != 1 || ! -f ${sources[0]} ]]; then
 fi
 source=${sources[0]}
 
-dir=${FPC_WIN32:-${XDG_CACHE_HOME:-$HOME/.cache}/quobrell/fpc-3.2.2-i386-win32}
+dir=${FPC_WIN32:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/quobrell/fpc-3.2.2-i386-win32}
 if [[ -x $dir/ppcross386 && -f $dir/fpc.cfg ]]; then
   compiler=("$dir/ppcross386" -n "@$dir/fpc.cfg")
 elif [[ -n ${FPC_WIN32:-} ]]; then
