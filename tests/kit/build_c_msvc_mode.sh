@@ -26,11 +26,11 @@ done
 # The memory functions must not become calls to themselves.
 "${compile[@]}" -fno-builtin -c "$kit/runtime/memory_functions.c" -o "$work/memory_functions.obj"
 for library in kernel32 user32; do
-  llvm-dlltool -m i386 -k -d "$here/msvc/$library.def" -l "$work/$library.lib"
+  llvm-dlltool-14 -m i386 -k -d "$here/msvc/$library.def" -l "$work/$library.lib"
 done
 # Windows 4.0 in the header, as MinGW writes it (lld-link's default, 6.0,
 # is refused by Windows 2000 and XP); no time stamp.
-lld-link /nologo /dll /entry:DllMain /nodefaultlib /def:"$kit/zelvane_plugin_msvc.def" \
+lld-link-14 /nologo /dll /entry:DllMain /nodefaultlib /def:"$kit/zelvane_plugin_msvc.def" \
   /subsystem:windows,4.0 /osversion:4.0 /base:0x10000000 /opt:ref /Brepro \
   /out:"$out" "${objects[@]}" "$work/memory_functions.obj" "$work/kernel32.lib" "$work/user32.lib"
 rm -f "${out%.dll}.lib" "${out%.dll}.exp"
