@@ -36,7 +36,7 @@ fpc=$("$root/scripts/fpc-win32" --print-dir)
 kit=$work/kit
 cp -r "$root/kit" "$kit"
 for lib in kernel32 user32; do
-  llvm-dlltool -m i386 -k -d "$root/tests/kit/msvc/$lib.def" -l "$kit/$lib.lib" || problem "llvm-dlltool: no $lib.lib"
+  llvm-dlltool-14 -m i386 -k -d "$root/tests/kit/msvc/$lib.def" -l "$kit/$lib.lib" || problem "llvm-dlltool: no $lib.lib"
 done
 
 while IFS= read -r line; do
