@@ -3,11 +3,12 @@
 # and the simulator first, then kit/ as committed, in git's order, each
 # folder an entry before its files), every kit file byte for byte the
 # commit's, the readmes as written in CR LF (the Japanese one in code page
-# 932), the simulator the plug-in zip's, and the Pascal template built from
-# the unpacked folder alone.
-# Usage: check_kit_zip.sh CLONE KIT_ZIP SIMHOST_EXE
+# 932), the simulator the plug-in zip's, and both templates built from the
+# unpacked folder alone as its readme says, the C one checked by the
+# simulator beside it.
+# Usage: check_kit_zip.sh CLONE KIT_ZIP SIMHOST_EXE WINE_PREFIX
 set -uo pipefail
-clone=$1 zip=$2 simhost=$3
+clone=$1 zip=$2 simhost=$3 prefix=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -80,6 +81,12 @@ done
 if ! FPC_WIN32=$("$clone/scripts/fpc-win32" --print-dir) "$folder/examples/pascal/build.sh" >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   problem "the Pascal template does not build from the unpacked kit"
+fi
+
+if ! (cd "$folder" && cmake -S examples/c -B build -DZELVANE_WINE_PREFIX="$prefix" &&
+      cmake --build build --target check) >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  problem "the C template does not build and pass the check from the unpacked kit"
 fi
 
 ((problems == 0)) || exit 1

@@ -3,9 +3,9 @@
 # commit: the zip unpacked into an empty folder holds exactly its files,
 # each as Windows needs it, the sums match, the simulator runs the plug-in
 # from the unpacked folder alone; the kit's zip as an author receives it
-# (check_kit_zip.sh). A build/windows configured otherwise
-# (MinSizeRel), a build/release left configured otherwise and another time
-# zone change no byte of it; changed tracked files stop it, untracked ones
+# (check_kit_zip.sh). A build/windows configured otherwise (MinSizeRel), a
+# build/release left configured otherwise and another time zone change no
+# byte of either; changed tracked files stop it, untracked ones
 # do not matter.
 # Usage: tests/release/check_release.sh
 set -uo pipefail
@@ -167,11 +167,7 @@ fi
 kit_zip=$clone/dist/Quobrell-kit-$version.zip
 [[ $(awk '{ print $2 }' "$clone/dist/SHA256SUMS" | paste -sd ' ') == "$name.zip ${kit_zip##*/}" ]] ||
   problem "SHA256SUMS does not list exactly $name.zip and ${kit_zip##*/}"
-if [[ -f $kit_zip ]]; then
-  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" || problems=$((problems + 1))
-else
-  problem "scripts/release wrote no ${kit_zip##*/}"
-fi
+
 
 # The simulator from the unpacked folder, which holds nothing else: it loads
 # the DLL beside it. Wine's background processes start with their output
@@ -216,6 +212,13 @@ expect_run "simhost --board example-board.txt --channel 7" "| CH:1 オペレー�
 | CH:7 Taro(T0001)さんに電報を送信しました。
 | CH:12 鈴木花子(U0012)さんに電報を送信しました。
 Host: 3 telegrams delivered, 5 users scanned, 101 channels asked." --board example-board.txt --channel 7 --message 今晩は
+
+if [[ -f $kit_zip ]]; then
+  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" "$prefix" ||
+    problems=$((problems + 1))
+else
+  problem "scripts/release wrote no ${kit_zip##*/}"
+fi
 
 bash "$root/tests/release/check_windows2000_run.sh" "$root" "$folder" || problems=$((problems + 1))
 
