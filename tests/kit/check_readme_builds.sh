@@ -69,7 +69,10 @@ while IFS= read -r line; do
     count=$(wc -l <<<"$imports")
     said=$(grep -A1 'runtime imports$' "$root/release/kit-readme-en.txt" | grep -o '^ *[0-9]* functions' | tr -dc 0-9)
     [[ $said == "$count" ]] || problem "the readme gives ${said:-no number of} functions the Pascal template imports, not $count"
-    grep -qx 'USER32.DLL CharUpperBuffW' <<<"$imports" || problem "the Pascal template no longer imports CharUpperBuffW, which the readme names"
+    for function in OpenThread TryEnterCriticalSection; do
+      grep -qx "KERNEL32.DLL $function" <<<"$imports" ||
+        problem "the Pascal template no longer imports $function, which the readme names"
+    done
   else
     [[ $(paste -sd ' ' <<<"$imports") == "KERNEL32.DLL GetProcessHeap KERNEL32.DLL HeapAlloc KERNEL32.DLL HeapFree USER32.DLL MessageBoxA" ]] ||
       problem "the $compiler line's imports differ from the readme's: $(paste -sd ' ' <<<"$imports")"
