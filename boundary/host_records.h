@@ -27,10 +27,11 @@ struct TCountedString {
 
 }  // namespace quobrell
 
+// The kit's hook, a macro in C. NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define ZV_COUNTED_STRING(capacity) ::quobrell::TCountedString<capacity>
 // Quobrell declares its exports itself (exports.h), with its own types.
 #define ZV_NO_EXPORT_PROTOTYPES
-#include "../kit/zelvane_plugin.h"
+#include "kit/zelvane_plugin.h"
 
 #define QUOBRELL_STDCALL ZV_STDCALL
 

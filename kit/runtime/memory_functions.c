@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 /* The signatures are the C library's own, which the compiler calls. */
+/* NOLINTBEGIN(bugprone-easily-swappable-parameters) */
 
 void *memcpy(void *destination, const void *source, size_t count)
 {
@@ -65,3 +66,4 @@ int memcmp(const void *left, const void *right, size_t count)
     }
     return 0;
 }
+/* NOLINTEND(bugprone-easily-swappable-parameters) */

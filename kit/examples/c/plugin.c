@@ -22,8 +22,9 @@ typedef struct TInstance {
     ZvInt32 Channel;
 } TInstance;
 
-/* Each slot is the sole owner of its instance. */
-static TInstance *Instances[ZV_CHANNEL_COUNT];
+/* Each slot is the sole owner of its instance: the one state the exports
+ * share. */
+static TInstance *Instances[ZV_CHANNEL_COUNT]; /* NOLINT(cppcoreguidelines-avoid-non-const-global-variables) */
 
 static TInstance **SlotOf(ZvInt32 channel)
 {
@@ -66,38 +67,46 @@ static int IsLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-/* Appends at most `limit` bytes of a code page 932 text, never past its NUL
- * nor through a double-byte character that would not fit; `line` has room
- * for `at + limit + 1`. Returns the new end. */
-static size_t Append(char *line, size_t at, const char *text, size_t limit)
+/* A text being made, with room for any line, reply or name here; a NUL
+ * always follows its Length bytes. */
+typedef struct TText {
+    char Bytes[REPLY_LIMIT + 1];
+    size_t Length;
+} TText;
+
+/* Adds at most `limit` bytes of a code page 932 text, never past its NUL,
+ * the text's room, nor through a double-byte character that would not fit. */
+static void Add(TText *to, const char *text, size_t limit)
 {
+    size_t room = sizeof to->Bytes - 1 - to->Length;
     size_t i = 0;
+    if (limit > room) {
+        limit = room;
+    }
     while (i < limit && text[i] != '\0') {
         size_t width = IsLeadByte((unsigned char)text[i]) ? 2 : 1;
         if (width == 2 && (i + 1 >= limit || text[i + 1] == '\0')) {
             break;
         }
         while (width-- > 0) {
-            line[at++] = text[i++];
+            to->Bytes[to->Length++] = text[i++];
         }
     }
-    line[at] = '\0';
-    return at;
+    to->Bytes[to->Length] = '\0';
 }
 
-/* A counted string's bytes, the count never trusted beyond the capacity. */
-static size_t AppendCounted(char *line, size_t at, ZvByte length, const char *text, size_t capacity)
+/* A counted string's bytes, its count never trusted beyond its capacity. */
+static void AddCounted(TText *to, ZvByte length, const char *text, size_t capacity)
 {
     size_t count = length < capacity ? length : capacity;
-    size_t i;
-    for (i = 0; i < count; ++i) {
-        line[at++] = text[i];
+    size_t i = 0;
+    for (; i < count && to->Length + 1 < sizeof to->Bytes; ++i) {
+        to->Bytes[to->Length++] = text[i];
     }
-    line[at] = '\0';
-    return at;
+    to->Bytes[to->Length] = '\0';
 }
 
-static size_t AppendNumber(char *line, size_t at, ZvInt32 number)
+static void AddNumber(TText *to, ZvInt32 number)
 {
     char digits[11];
     size_t count = 0;
@@ -105,22 +114,21 @@ static size_t AppendNumber(char *line, size_t at, ZvInt32 number)
         digits[count++] = (char)('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    while (count > 0) {
-        line[at++] = digits[--count];
+    while (count > 0 && to->Length + 1 < sizeof to->Bytes) {
+        to->Bytes[to->Length++] = digits[--count];
     }
-    line[at] = '\0';
-    return at;
+    to->Bytes[to->Length] = '\0';
 }
 
 /* The channel a reply names, or -1: digits only, 0..100. */
 static ZvInt32 ChannelOf(const char *reply)
 {
     ZvInt32 channel = 0;
-    size_t i;
+    size_t i = 0;
     if (reply[0] == '\0') {
         return -1;
     }
-    for (i = 0; reply[i] != '\0'; ++i) {
+    for (; reply[i] != '\0'; ++i) {
         if (reply[i] < '0' || reply[i] > '9') {
             return -1;
         }
@@ -135,24 +143,24 @@ static ZvInt32 ChannelOf(const char *reply)
 static void Run(const TInstance *self)
 {
     TUserData user;
-    char line[64];
-    char reply[REPLY_LIMIT + 1];
-    char message[MESSAGE_LIMIT + 1];
-    char sender[sizeof user.Handle.Text + 1];
-    const char *answer;
-    ZvInt32 channel;
-    size_t at;
+    TText line;
+    TText reply;
+    TText message;
+    TText sender;
+    const char *answer = NULL;
+    ZvInt32 channel = 0;
     int listed = 0;
 
     SendLine(self, "Who is online:");
     for (channel = 0; channel <= ZV_LAST_ASKED_CHANNEL; ++channel) {
         if (IsOnline(self, channel)) {
             GetUserData(self, channel, &user);
-            at = Append(line, 0, channel < 10 ? "    " : channel < 100 ? "   " : "  ", 4);
-            at = AppendNumber(line, at, channel);
-            at = Append(line, at, "  ", 2);
-            AppendCounted(line, at, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
-            SendLine(self, line);
+            line.Length = 0;
+            Add(&line, channel < 10 ? "    " : channel < 100 ? "   " : "  ", 4);
+            AddNumber(&line, channel);
+            Add(&line, "  ", 2);
+            AddCounted(&line, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
+            SendLine(self, line.Bytes);
             ++listed;
         }
     }
@@ -163,42 +171,46 @@ static void Run(const TInstance *self)
 
     /* The reply is the host's until the next host call: copied at once. */
     answer = InputLine(self, "Channel to send a telegram to: ");
-    Append(reply, 0, answer != NULL ? answer : "", REPLY_LIMIT);
-    channel = ChannelOf(reply);
+    reply.Length = 0;
+    Add(&reply, answer != NULL ? answer : "", REPLY_LIMIT);
+    channel = ChannelOf(reply.Bytes);
     if (channel < 0 || !IsOnline(self, channel)) {
         SendLine(self, "Nobody there; nothing sent.");
         return;
     }
     answer = InputLine(self, "Telegram: ");
-    Append(message, 0, answer != NULL ? answer : "", MESSAGE_LIMIT);
-    if (message[0] == '\0') {
+    message.Length = 0;
+    Add(&message, answer != NULL ? answer : "", MESSAGE_LIMIT);
+    if (message.Length == 0) {
         SendLine(self, "Nothing sent.");
         return;
     }
 
     /* The sender is the caller's whole handle, in storage of our own. */
     GetUserData(self, self->Channel, &user);
-    AppendCounted(sender, 0, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
+    sender.Length = 0;
+    AddCounted(&sender, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
     GetUserData(self, channel, &user);
-    SendTelegram(self, channel, sender, message);
-    at = Append(line, 0, "Sent to ", 8);
-    at = AppendCounted(line, at, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
-    Append(line, at, ".", 1);
-    SendLine(self, line);
+    SendTelegram(self, channel, sender.Bytes, message.Bytes);
+    line.Length = 0;
+    Add(&line, "Sent to ", 8);
+    AddCounted(&line, user.Handle.Length, user.Handle.Text, sizeof user.Handle.Text);
+    Add(&line, ".", 1);
+    SendLine(self, line.Bytes);
 }
 
 void ZvAttach(void)
 {
-    size_t k;
-    for (k = 0; k < ZV_CHANNEL_COUNT; ++k) {
+    size_t k = 0;
+    for (; k < ZV_CHANNEL_COUNT; ++k) {
         Instances[k] = NULL;
     }
 }
 
 ZvByte ZV_STDCALL IsCalled(void)
 {
-    size_t k;
-    for (k = 0; k < ZV_CHANNEL_COUNT; ++k) {
+    size_t k = 0;
+    for (; k < ZV_CHANNEL_COUNT; ++k) {
         if (Instances[k] != NULL) {
             return 1;
         }
@@ -228,8 +240,8 @@ void ZV_STDCALL Free(ZvInt32 channel)
 void *ZV_STDCALL Create(ZvInt32 channel, THostInterface host)
 {
     TInstance **slot = SlotOf(channel);
-    TInstance *made;
-    size_t k;
+    TInstance *made = NULL;
+    size_t k = 0;
     if (slot == NULL) {
         return NULL;
     }
@@ -237,7 +249,7 @@ void *ZV_STDCALL Create(ZvInt32 channel, THostInterface host)
     if (made == NULL) {
         return NULL; /* out of memory: the slot keeps what it had */
     }
-    for (k = 0; k < ZV_HOST_CALLBACK_COUNT; ++k) {
+    for (; k < ZV_HOST_CALLBACK_COUNT; ++k) {
         made->Host[k] = host.Callbacks[k];
     }
     made->Channel = channel;
@@ -262,11 +274,11 @@ void ZV_STDCALL InstallInformation(TInstallInformation *record)
 {
     /* Only the count bytes and the first string's letters are written; the
      * host decides what the strings mean. */
-    size_t k;
+    size_t k = 1;
     record->Strings[0].Length = 2;
     record->Strings[0].Text[0] = 'S';
     record->Strings[0].Text[1] = 'A';
-    for (k = 1; k < 12; ++k) {
+    for (; k < 12; ++k) {
         record->Strings[k].Length = 0;
     }
 }
