@@ -123,9 +123,9 @@ ZV_CHECK(install_information_last, offsetof(TInstallInformation, Strings[11]) ==
 
 /* Shows one line to the user of the instance's channel; "" is an empty line. */
 typedef void(ZV_STDCALL *TSendLineProc)(ZvUInt32 context, const char *text);
-/* Shows the prompt and returns the line typed. The reply is the host's until
- * the next host call and may be null: copy at most 255 bytes of it at once,
- * never write it or free it, never count on a NUL after byte 255. */
+/* Shows the prompt and returns the line typed, or null. The reply is the
+ * host's until the next host call: copy it at once, never write or free it,
+ * and read at most 255 bytes of it: it may fill 255 with no NUL after. */
 typedef const char *(ZV_STDCALL *TInputLineProc)(ZvUInt32 context, const char *prompt);
 /* Only a result byte of exactly 1 means a user is there; 2, 255 or any other
  * byte means nobody. Read the low byte only: the rest of EAX is undefined. */
@@ -138,12 +138,15 @@ typedef void(ZV_STDCALL *TSendTelegramProc)(ZvUInt32 context, ZvInt32 channel, c
                                             const char *message);
 
 /* The eight exports, stdcall, exported undecorated ("Create", never
- * "_Create@804") with these ordinals; the host may look them up either way.
- * Every one must return as the host called it: EBX, ESI, EDI and EBP kept,
- * the direction flag clear, the x87 control word and MXCSR as they were (the
- * host runs with FPU exceptions unmasked: leave them so, and raise none).
- * The host gives a stack aligned to 4 bytes, no more: code that wants 16
- * (SSE spills) must realign it itself. */
+ * "_Create@804") with these ordinals: the host may look them up by name or
+ * by ordinal. Every one returns as the host called it: EBX, ESI, EDI and EBP
+ * kept, the direction flag clear, the x87 control word and MXCSR as found (a
+ * Delphi host's, 0x1332 and 0x1900, leave invalid operation, division by
+ * zero and overflow unmasked: raise none of them). The host's stack is
+ * aligned to 4 bytes, no more: code that wants 16 (SSE) must realign it.
+ * Importing only what Windows 95 has, with base relocations and no
+ * thread-local storage, a plug-in loads on every 32-bit Windows from 95 on,
+ * as the kit's C template does (Free Pascal's runtime imports more). */
 #define ZV_ORDINAL_IS_CALLED 1
 #define ZV_ORDINAL_CALL 2
 #define ZV_ORDINAL_FREE 3

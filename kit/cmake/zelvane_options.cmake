@@ -1,11 +1,12 @@
 # The compile and link options of a plug-in built as Quobrell.dll is, with
-# GCC or clang for MinGW: Quobrell's own CMakeLists.txt takes them from here.
+# MinGW-w64's GCC: Quobrell's own CMakeLists.txt takes them from here.
 include_guard(GLOBAL)
 
-# The code: the 386 instruction set, and none of the runtime's exceptions,
-# type information or unwinding tables.
+# The code: the 386 instruction set, scheduled for the processors that run
+# it now (-march=i386 alone would tune for the 386 too), and none of the
+# runtime's exceptions, type information or unwinding tables.
 set(ZELVANE_COMPILE_OPTIONS
-    -march=i386
+    -march=i386 -mtune=generic
     -fno-exceptions $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -fno-asynchronous-unwind-tables
     -ffunction-sections -fdata-sections)
 # The memory functions must not become calls to themselves.

@@ -1,9 +1,9 @@
 # zelvane_add_plugin(<name> <source>...): a Zelvane plug-in, <name>.dll,
-# built as Quobrell.dll is, with GCC or clang for MinGW: the eight exports
+# built as Quobrell.dll is, with MinGW-w64's GCC: the eight exports
 # undecorated with the host's ordinals (zelvane_plugin.def), base
 # relocations, no thread-local storage, the 386 instruction set, no C
 # runtime; its entry point and memory functions are the kit's (runtime/).
-# Its one import library each: kernel32, user32.
+# It links kernel32 and user32 and no other library.
 #
 # zelvane_add_check(<name>): a target `check` that runs the host simulator's
 # checker (simhost --check) on the DLL; off Windows, under Wine.
@@ -14,8 +14,8 @@ set(ZELVANE_KIT_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 include(${CMAKE_CURRENT_LIST_DIR}/zelvane_options.cmake)
 
 function(zelvane_add_plugin name)
-  if(NOT CMAKE_C_COMPILER_ID MATCHES "GNU|Clang" OR MSVC OR NOT WIN32)
-    message(FATAL_ERROR "zelvane_add_plugin: needs GCC or clang for MinGW (32-bit Windows); "
+  if(NOT CMAKE_C_COMPILER_ID STREQUAL "GNU" OR NOT WIN32)
+    message(FATAL_ERROR "zelvane_add_plugin: needs MinGW-w64's GCC for 32-bit Windows; "
                         "for Visual C++, see the kit's readme")
   endif()
   if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
