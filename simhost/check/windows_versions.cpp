@@ -147,12 +147,20 @@ const WindowsTable& KnownWindows()
     return table;
 }
 
+// Microsoft's article 118816 ("PRB: Calling LoadLibrary() to Load a DLL
+// That Has Static TLS", https://support.microsoft.com/en-us/kb/118816): on
+// Windows 95 LoadLibrary fails with ERROR_DLL_INIT_FAILED; Windows 98, NT
+// and 2000 load it, and a use of its thread-local data is undefined (an
+// access violation on 2000). The C++ documentation's "Rules and
+// limitations" (https://learn.microsoft.com/en-us/cpp/parallel/thread-local-storage-tls)
+// puts the end of it at Vista. Both give TlsAlloc as the way round.
 std::string ThreadLocalStorageNote()
 {
-    return "it has a thread-local-storage directory: Windows 95, 98 and ME cannot load such a DLL, and every "
-           "Windows before Vista loads it through LoadLibrary, as the host does, without setting up its "
-           "thread-local data, so that the first use of a thread-local variable crashes; use none "
-           "(C's __thread or thread_local, Pascal's threadvar) and keep per-thread data with TlsAlloc instead";
+    return "it has a thread-local-storage directory: Windows 95 cannot load such a DLL through LoadLibrary, as the "
+           "host loads it, and every later Windows before Vista loads it without setting up its thread-local data, "
+           "so that a thread-local variable's first use may crash; use none (C's __thread or thread_local, Pascal's "
+           "threadvar) and keep per-thread data with TlsAlloc; MinGW's C runtime adds the directory by itself, "
+           "which only linking without its start files leaves out";
 }
 
 }  // namespace simhost::check

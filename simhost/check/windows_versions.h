@@ -53,8 +53,9 @@ extern const std::string_view WindowsVersionsText;
 [[nodiscard]] const WindowsTable& KnownWindows();
 
 // What the checker says of a DLL with a thread-local-storage directory:
-// which Windows cannot load it, which load it without its thread-local
-// data, and how to do without.
+// which Windows cannot load it (95; Microsoft says 98 loads it), which load
+// it without its thread-local data (every other one before Vista), and how
+// to do without.
 [[nodiscard]] std::string ThreadLocalStorageNote();
 
 }  // namespace simhost::check

@@ -119,7 +119,8 @@ TEST(WindowsVersions, NamesEveryVersion)
 TEST(WindowsVersions, ThreadLocalStorageNoteSaysWhoCannotAndHowToAvoid)
 {
     const std::string note = ThreadLocalStorageNote();
-    for (const char* part : {"Windows 95, 98 and ME cannot load", "every Windows before Vista", "LoadLibrary",
+    for (const char* part : {"Windows 95 cannot load such a DLL through LoadLibrary",
+                             "every later Windows before Vista loads it without setting up its thread-local data",
                              "threadvar", "TlsAlloc"}) {
         EXPECT_NE(note.find(part), std::string::npos) << part;
     }
