@@ -15,7 +15,7 @@
 namespace simhost::check {
 
 // In the order a sysop meets them; NT 4.0 stands after ME, so a line that
-// names it says Windows 95, 98 and ME lack it.
+// names it as a real first (not a floor) says Windows 95, 98 and ME lack it.
 enum class Windows : std::uint8_t { Win95, Win98, WinMe, Nt4, Win2000, Xp, XpSp2, Vista, Win7, Win8, Win81, Win10 };
 
 struct WindowsSince {

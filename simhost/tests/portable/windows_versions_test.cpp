@@ -38,8 +38,10 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
         {"kernel32.dll", "CloseHandle", Windows::Win2000, true},
         {"KERNEL32.dll", "EnterCriticalSection", Windows::Xp, true},
         {"KERNEL32.dll", "TryEnterCriticalSection", Windows::Xp, true},
-        {"user32.dll", "MessageBoxA", Windows::Xp, true},
-        {"oleaut32.dll", "SysAllocStringLen", Windows::Win2000, true},
+        {"user32.dll", "MessageBoxA", Windows::Win2000, true},
+        {"KERNEL32.dll", "OpenThread", Windows::Xp, true},
+        {"KERNEL32.dll", "IsDebuggerPresent", Windows::Nt4, true},
+        {"oleaut32.dll", "SysFreeString", std::nullopt, false},  // its page gives no minimum
         {"KERNEL32.dll", "closehandle", std::nullopt, false},  // names of functions keep their case
         {"KERNEL32.dll", "#12", std::nullopt, false},
         {"KERNEL32.dll", "NoSuchFunction", std::nullopt, false},
