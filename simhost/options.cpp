@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board.h"
+#include "cp932.h"
 #include "help_text.h"
 
 namespace simhost {
@@ -16,7 +17,7 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, channel);
     if (error != std::errc() || stop != end || channel < Board::FirstChannel || channel > Board::LastChannel) {
-        return Result<std::int32_t>::Failure("--channel \"" + std::string(text) + "\" is not a channel number " +
+        return Result<std::int32_t>::Failure("--channel " + QuotedText(text) + " is not a channel number " +
                                              std::to_string(Board::FirstChannel) + ".." +
                                              std::to_string(Board::LastChannel));
     }
@@ -103,7 +104,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         if (TextOption(options, name) == nullptr && name != "--channel") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
-                                                : "unexpected argument \"" + std::string(argument) + "\"");
+                                                : "unexpected argument " + QuotedText(argument));
         }
         if (!inline_value && at + 1 == arguments.size()) {
             return Result<Options>::Failure(name + " needs a value");
