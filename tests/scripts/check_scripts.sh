@@ -61,7 +61,7 @@ while read -r name unknown; do
     [[ $(head -1 "$work/out") == "Usage: scripts/$name"* ]] ||
       problem "scripts/$name $help: the first line is not its usage: $(head -1 "$work/out")"
     grep -q '^Exit status' "$work/out" || problem "scripts/$name $help names no exit status"
-    [[ $help == -h ]] || grep -qiE 'takes? (about|well|a few|[0-9]|SECONDS)' "$work/out" ||
+    [[ $help == -h ]] || grep -qiE '\btakes?\b.*\b([0-9]+ (s|min)|seconds?|minutes?)\b' "$work/out" ||
       problem "scripts/$name --help says nothing of how long it takes"
     wide=$(awk 'length($0) > 79' "$work/out")
     [[ -z $wide ]] || problem "scripts/$name $help: lines wider than 79 columns: $wide"
