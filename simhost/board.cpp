@@ -39,48 +39,15 @@ std::vector<std::string_view> SplitFields(std::string_view line)
     }
 }
 
-// A field as an error quotes it: a long one cut after its first 40
-// characters, so that a line stays a line, with its length said, and
-// control characters in caret form (ESC as ^[), so that quoting a field
-// refused for one does not do what it was refused for.
-std::string Quoted(std::string_view utf8)
-{
-    constexpr std::size_t shown = 40;
-    std::string out = "\"";
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(utf8[at]);
-        const bool starts = (byte & 0xC0U) != 0x80U;
-        characters += starts ? 1 : 0;
-        if (characters > shown) {
-            continue;
-        }
-        if (byte < 0x20 || byte == 0x7F) {
-            out += '^';
-            out += static_cast<char>(byte ^ 0x40U);
-        } else if (byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) < 0xA0) {
-            out += "^U+00" + std::string(1, "0123456789ABCDEF"[static_cast<unsigned char>(utf8[at + 1]) >> 4U]) +
-                   std::string(1, "0123456789ABCDEF"[static_cast<unsigned char>(utf8[at + 1]) & 0x0FU]);
-            ++at;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    if (characters <= shown) {
-        return out + "\"";
-    }
-    return out + "…\" (" + std::to_string(characters) + " characters)";
-}
-
 // One field in code page 932 within its capacity, or why it is not.
 Result<std::string> Cp932Field(std::string_view name, std::string_view value, std::size_t limit)
 {
     Result<std::string> bytes = ToCp932(value);
     if (!bytes.Ok()) {
-        return Result<std::string>::Failure(std::string(name) + " " + Quoted(value) + " " + bytes.Problem());
+        return Result<std::string>::Failure(std::string(name) + " " + QuotedText(value) + " " + bytes.Problem());
     }
     if (bytes.Value().size() > limit) {
-        return Result<std::string>::Failure(std::string(name) + " " + Quoted(value) + " is " +
+        return Result<std::string>::Failure(std::string(name) + " " + QuotedText(value) + " is " +
                                             std::to_string(bytes.Value().size()) +
                                             " bytes in code page 932, at most " + std::to_string(limit));
     }
@@ -94,13 +61,13 @@ Result<std::int32_t> ChannelField(std::string_view value)
     const auto [stop, error] = std::from_chars(value.data(), end, channel);
     if (error == std::errc::result_out_of_range ||
         (error == std::errc() && stop == end && (channel < Board::FirstChannel || channel > Board::LastChannel))) {
-        return Result<std::int32_t>::Failure("channel " + (value.size() > 12 ? Quoted(value) : std::string(value)) +
+        return Result<std::int32_t>::Failure("channel " + (value.size() > 12 ? QuotedText(value) : std::string(value)) +
                                              " is outside " +
                                              std::to_string(Board::FirstChannel) + ".." +
                                              std::to_string(Board::LastChannel));
     }
     if (error != std::errc() || stop != end) {
-        return Result<std::int32_t>::Failure("channel " + Quoted(value) + " is not a number");
+        return Result<std::int32_t>::Failure("channel " + QuotedText(value) + " is not a number");
     }
     return channel;
 }

@@ -237,4 +237,33 @@ std::string Cp932ToUtf8(std::string_view cp932)
     return out;
 }
 
+std::string QuotedText(std::string_view utf8)
+{
+    constexpr std::size_t shown = 40;
+    std::string out = "\"";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        const bool starts = (byte & 0xC0U) != 0x80U;
+        characters += starts ? 1 : 0;
+        if (characters > shown) {
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '^';
+            out += static_cast<char>(byte ^ 0x40U);
+        } else if (byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) < 0xA0) {
+            out += "^U+00" + std::string(1, "0123456789ABCDEF"[static_cast<unsigned char>(utf8[at + 1]) >> 4U]) +
+                   std::string(1, "0123456789ABCDEF"[static_cast<unsigned char>(utf8[at + 1]) & 0x0FU]);
+            ++at;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    if (characters <= shown) {
+        return out + "\"";
+    }
+    return out + "…\" (" + std::to_string(characters) + " characters)";
+}
+
 }  // namespace simhost

@@ -38,4 +38,10 @@ namespace simhost {
 // One character named for a person: "😀 (U+1F600)", "U+001B (ESC, escape)".
 [[nodiscard]] std::string NameCharacter(char32_t character);
 
+// A text of the user's as a message quotes it: a long one cut after its
+// first 40 characters, so that a line stays a line, with its length said,
+// and control characters in caret form (ESC as ^[), so that quoting a text
+// refused for one does not do what it was refused for.
+[[nodiscard]] std::string QuotedText(std::string_view utf8);
+
 }  // namespace simhost

@@ -271,13 +271,13 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             reply_ = reply.Value();
             break;
         }
-        const std::string problem = "the reply " + reply.Problem();
         if (!terminal_.Typed()) {
-            refused_ = problem;
+            refused_ = "the reply " + reply.Problem();
             Trace(EntryName(Entry::InputLine) + " refused the reply; the command is left");
             return nullptr;
         }
-        terminal_.Write("(not sent: " + problem + "; please type it again)\n");
+        // Within 80 columns, whichever character it names.
+        terminal_.Write("(not sent: it " + reply.Problem() + "; try again)\n");
     }
     Trace(EntryName(Entry::InputLine) + " returned " + TraceText(reply_));
     return reply_.c_str();

@@ -243,7 +243,8 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
         return RunFailed;
     }
     if (host.Refused().has_value()) {
-        terminal.Complain(*host.Refused() + "; the plug-in had started, nothing was sent");
+        // The plug-in had started: the screen up to its prompt shows that.
+        terminal.Complain("not sent: " + *host.Refused());
         return NothingRan;
     }
     return RunCompleted;
@@ -288,7 +289,7 @@ int Main()
     if (options.Message.has_value()) {
         Result<std::string> converted = ToCp932(*options.Message);
         if (!converted.Ok()) {
-            terminal.Complain("--message " + converted.Problem() + "; nothing was sent");
+            terminal.Complain("not sent: --message " + converted.Problem());
             return NothingRan;
         }
         message = std::move(converted.Value());

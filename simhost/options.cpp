@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "board.h"
+#include "cp932.h"
+#include "help_text.h"
 
 namespace simhost {
 
@@ -15,7 +17,7 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, channel);
     if (error != std::errc() || stop != end || channel < Board::FirstChannel || channel > Board::LastChannel) {
-        return Result<std::int32_t>::Failure("--channel \"" + std::string(text) + "\" is not a channel number " +
+        return Result<std::int32_t>::Failure("--channel " + QuotedText(text) + " is not a channel number " +
                                              std::to_string(Board::FirstChannel) + ".." +
                                              std::to_string(Board::LastChannel));
     }
@@ -102,7 +104,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         if (TextOption(options, name) == nullptr && name != "--channel") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
-                                                : "unexpected argument \"" + std::string(argument) + "\"");
+                                                : "unexpected argument " + QuotedText(argument));
         }
         if (!inline_value && at + 1 == arguments.size()) {
             return Result<Options>::Failure(name + " needs a value");
@@ -120,34 +122,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
 
 std::string HelpText(std::string_view program)
 {
-    return "Usage: " + std::string(program) +
-           " [options]\n"
-           "Plays the bulletin-board host for Quobrell.dll: loads it as the host does,\n"
-           "runs its command for one user of a board of channels 0..100 and shows what\n"
-           "that user sees and which telegrams arrive where.\n"
-           "\n"
-           "  --channel N     the invoking user's channel, 0..99 (default: the first\n"
-           "                  board member there in the chat)\n"
-           "  --message TEXT  the reply to the plug-in's prompt; without it the reply\n"
-           "                  is read from standard input (end of input: empty reply)\n"
-           "  --board FILE    the users on the board (default: built in), see below\n"
-           "  --trace         show every call between host and plug-in, texts in hex too\n"
-           "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
-           "  --check         check the plug-in against the host's rules, one line a\n"
-           "                  check (PASS, FAIL, or NOTE: a fact that breaks no rule);\n"
-           "                  takes only --dll\n"
-           "  -h, --help      show this text\n"
-           "\n"
-           "A board file is UTF-8 text, one user a line, # starts a comment:\n"
-           "  channel | id | handle | activity      e.g.  7 | T0001 | Taro | Chat\n"
-           "channel 0..100; id up to 8 bytes, handle up to 15 and activity up to 8 in\n"
-           "code page 932 (a full-width character takes 2); activity Chat is the chat,\n"
-           "- marks a user known but not online.\n"
-           "\n"
-           "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
-           "the host's rules; 2 a bad option, board or message, and nothing ran.\n"
-           "With --check: 0 every check held; 1 some broke; 2 a bad option, or a file\n"
-           "that is no 32-bit Windows DLL; 3 none broke but some could not run.\n";
+    std::string text = HelpTemplate;
+    constexpr std::string_view name = "@PROGRAM@";
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + program.size())) {
+        text.replace(at, name.size(), program);
+    }
+    return text;
 }
 
 }  // namespace simhost

@@ -35,3 +35,15 @@ const std::string_view @symbol@ = R"text(@text@)text";
 ]])
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
+
+# The help text is one file, which scripts/demo --help shows without a
+# build: each configure makes it a header for options.cpp.
+function(simhost_help_text target)
+  set(help ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${help})
+  file(READ ${help} SIMHOST_HELP)
+  file(CONFIGURE OUTPUT simhost_help/help_text.h
+       CONTENT "// Made from simhost/help.txt by the configure.\n#pragma once\nnamespace simhost {\ninline constexpr const char* HelpTemplate = R\"help(@SIMHOST_HELP@)help\";\n}\n"
+       @ONLY)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/simhost_help)
+endfunction()

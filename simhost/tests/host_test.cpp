@@ -277,16 +277,15 @@ TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
         {"typed at a console", true, true, {"はい"}, "82 cd 82 a2", "| Q>"},
         {"typed, end of input", true, true, {}, "", "| Q>"},  // the key ending it was echoed
         {"typed, asked again", true, true, {"hi 😀", "¥", "はい"}, "82 cd 82 a2",
-         "| Q>(not sent: the reply holds 😀 (U+1F600), not in code page 932; please type it again)\n"
-         "| Q>(not sent: the reply holds ¥ (U+00A5), not in code page 932; please type it again)\n"
+         "| Q>(not sent: it holds 😀 (U+1F600), not in code page 932; try again)\n"
+         "| Q>(not sent: it holds ¥ (U+00A5), not in code page 932; try again)\n"
          "| Q>"},
         {"typed, output piped", true, false, {"はい"}, "82 cd 82 a2", "| Q>はい\n"},
         {"typed, output piped, refused", true, false, {"a\x1b[2Jb", "\xff", "はい"}, "82 cd 82 a2",
          "| Q>\n"
-         "(not sent: the reply holds U+001B (ESC, escape), a control code; "
-         "please type it again)\n"
+         "(not sent: it holds U+001B (ESC, escape), a control code; try again)\n"
          "| Q>\n"
-         "(not sent: the reply is not valid UTF-8; please type it again)\n"
+         "(not sent: it is not valid UTF-8; try again)\n"
          "| Q>はい\n"},
     };
     const Board board = SmallBoard();

@@ -36,7 +36,7 @@ std::string Describe(const Options& options)
 
 struct Line {
     std::vector<std::string> Arguments;
-    const char* Expected;  // the options, or the problem
+    std::string Expected;  // the options, or the problem
 };
 
 TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
@@ -78,6 +78,10 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--channel", "-1"}, "--channel \"-1\" is not a channel number 0..100"},
         {{"--channel", "3x"}, "--channel \"3x\" is not a channel number 0..100"},
         {{"--channel="}, "--channel \"\" is not a channel number 0..100"},
+        // What the user typed, quoted so that it neither runs on nor moves the cursor.
+        {{"--channel", std::string(45, '9')},
+         "--channel \"" + std::string(40, '9') + "\u2026\" (45 characters) is not a channel number 0..100"},
+        {{"a\x1b[2J"}, "unexpected argument \"a^[[2J\""},
         {{"--channel", "1", "--channel", "2"}, "--channel is given twice"},
         {{"--board", "a", "--board=b"}, "--board is given twice"},
         {{"--trace=yes"}, "--trace takes no value"},

@@ -17,6 +17,16 @@ problem() {
   problems=$((problems + 1))
 }
 
+# The lines of standard input wider than an 80-column terminal, a
+# full-width character taking two columns.
+wider_than_80() {
+  python3 -c '
+import sys, unicodedata
+for line in sys.stdin.read().splitlines():
+    if sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line) > 80:
+        print(line)'
+}
+
 # Everything after the first line, which names the DLL's path. Written here
 # by hand, not from the simulator's code.
 expected_run() {
@@ -62,12 +72,20 @@ Plug-in:     build/windows/Quobrell.dll
 Board:       built-in, 9 users" ]] ||
   problem "the header differs: $(head -3 "$work/out")"
 # Every line the simulator writes itself fits an 80-column terminal.
-wide=$(grep -E '^(Quobrell|Plug-in:|Board:|Screen of|Telegrams:|Host:)' "$work/out" | awk '{ if (length($0) > 80) print }')
+wide=$(grep -E '^(Quobrell|Plug-in:|Board:|Screen of|Telegrams:|Host:)' "$work/out" | wider_than_80)
 [[ -z $wide ]] || problem "lines wider than 80 columns: $wide"
 if ! diff <(expected_run こんにちは 管理人 "CH:0 管理人 (SYSOP)") <(tail -n +4 "$work/out") >"$work/diff"; then
   problem "the piped run differs (expected <, got >):"
   cat "$work/diff" >&2
 fi
+
+# 1a. From another folder, the plug-in's path in the header opens from
+# there: relative below it, absolute elsewhere.
+for from in "$root/build:windows/Quobrell.dll" "$work:$root/build/windows/Quobrell.dll"; do
+  (cd "${from%%:*}" && "$demo" --message hi </dev/null >"$work/out" 2>"$work/err")
+  [[ $(sed -n 2p "$work/out") == "Plug-in:     ${from#*:}" ]] ||
+    problem "run from ${from%%:*}, the header names the plug-in so: $(sed -n 2p "$work/out")"
+done
 
 # 1b. Piped with the reply read from the input, the caller having set the
 # variable by which the line editor tells the simulator it is there: only
@@ -127,6 +145,28 @@ then
   problem "the run with an edited reply differs (expected <, got >):"
   cat "$work/diff" >&2
 fi
+
+# 2a'. Refused at the prompt, the longest reason among them (a CR typed
+# as itself): the reason on one line of the 80 columns, the prompt again,
+# and the reply typed then sent.
+run 'scripts/demo --channel 3'
+if wait_for "$prompt"; then
+  typed '100¥'; keys Enter
+  wait_for '^(not sent' && typed 'a'; keys C-v C-m; typed 'b'; keys Enter
+  wait_for 'carriage return' && typed 'ok'; keys Enter
+  wait_for '^Host: '
+fi
+st=$(status_of)
+[[ $st == 0 ]] || problem "refused at the prompt: exit status $st"
+screen >"$work/rows"
+for reason in '(not sent: it holds ¥ (U+00A5), not in code page 932; try again)' \
+  '(not sent: it holds U+000D (CR, carriage return), a control code; try again)'; do
+  grep -qxF "$reason" "$work/rows" || problem "refused at the prompt: not one row of 80 columns: $reason"
+done
+wide=$(wider_than_80 <"$work/rows")
+[[ -z $wide ]] || problem "refused at the prompt: rows wider than 80 columns: $wide"
+grep -qxF "  CH:3 Taro received from Taro: 「ok」" "$work/rows" ||
+  problem "refused at the prompt: the reply typed again was not sent: $(grep -F 'CH:3 Taro received' "$work/rows")"
 
 # 2b. A reply of 60 full-width characters at 80 columns, suspended half
 # way: only the terminal breaks its lines, fg brings back what was typed,
@@ -213,9 +253,17 @@ printf 'not a DLL\n' >"$not_dll"
 printf '# nobody\n' >"$work/empty.txt"
 refused 2 "simhost: $board:3: channel 101 is outside 0..100" --board "$board" --message hi
 refused 2 'simhost: --channel "7x" is not a channel number 0..100 (see --help)' --channel 7x
-refused 2 'simhost: --message holds ¥ (U+00A5), not in code page 932; nothing was sent' --message '¥100'
-refused 2 'simhost: --message holds U+001B (ESC, escape), a control code; nothing was sent' \
+refused 2 'simhost: not sent: --message holds ¥ (U+00A5), not in code page 932' --message '¥100'
+refused 2 'simhost: not sent: --message holds U+001B (ESC, escape), a control code' \
   --message $'\e[2J'
+refused 2 'simhost: not sent: --message holds U+000D (CR, carriage return), a control code' \
+  --message $'a\rb'
+wide=$(wider_than_80 <"$work/err")
+[[ -z $wide ]] || problem "the longest refused --message: wider than 80 columns: $wide"
+# What the user typed is quoted cut short, and escaped.
+refused 2 "simhost: --channel \"$(printf '9%.0s' {1..40})…\" (60 characters) is not a channel number 0..100 (see --help)" \
+  --channel "$(printf '9%.0s' {1..60})"
+refused 2 'simhost: unexpected argument "a^\[\[2J" (see --help)' $'a\e[2J'  # the reason as a pattern
 refused 2 'simhost: --channel 100 only receives telegrams: the command runs on 0..99' \
   --channel 100 --message hi
 refused 2 "simhost: cannot read the board file \"$work\": it is a folder, not a file" --board "$work" --message hi
@@ -230,7 +278,7 @@ refused 1 'simhost: cannot load the plug-in "/nowhere/Quobrell.dll": there is no
 printf '100¥\n' | "$demo" --trace --channel 3 >"$work/out" 2>"$work/err"
 status=$?
 ((status == 2)) || problem "a refused reply from a pipe: exit status $status, expected 2"
-[[ $(cat "$work/err") == "simhost: the reply holds ¥ (U+00A5), not in code page 932; the plug-in had started, nothing was sent" ]] ||
+[[ $(cat "$work/err") == "simhost: not sent: the reply holds ¥ (U+00A5), not in code page 932" ]] ||
   problem "a refused reply from a pipe: reason differs: $(cat "$work/err")"
 expected_end="| メッセージは？>
 trace: entry 7 InputLine refused the reply; the command is left
@@ -242,6 +290,13 @@ if ! diff <(echo "$expected_end") <(sed -n '/^trace: entry 7 InputLine(/,$p' "$w
   cat "$work/diff" >&2
 fi
 ! grep -q 'SendTelegram' "$work/out" || problem "a refused reply from a pipe: a telegram was sent"
+# The longest reason, within 80 columns.
+printf 'a\rb\n' | "$demo" --channel 3 >"$work/out" 2>"$work/err"
+status=$?
+[[ $status == 2 && $(cat "$work/err") == "simhost: not sent: the reply holds U+000D (CR, carriage return), a control code" ]] ||
+  problem "a reply with a CR from a pipe: status $status, $(cat "$work/err")"
+wide=$(wider_than_80 <"$work/err")
+[[ -z $wide ]] || problem "a refused reply from a pipe: wider than 80 columns: $wide"
 
 # Output that cannot be written fails the run, saying so.
 "$demo" --message hi </dev/null >/dev/full 2>"$work/err"

@@ -43,7 +43,7 @@ expect "the built-in board" 0 "Host: 5 telegrams delivered, 8 users scanned, 101
 expect "the built-in board" 0 "  CH:42 能勢の表計算係A received from 管理人: 「こんにちは」" --message こんにちは
 expect "example-board.txt, channel 7" 0 "Host: 3 telegrams delivered, 5 users scanned, 101 channels asked." \
   --board example-board.txt --channel 7 --message こんにちは
-expect "--message ¥" 2 "simhost: --message holds ¥ (U+00A5), not in code page 932; nothing was sent" \
+expect "--message ¥" 2 "simhost: not sent: --message holds ¥ (U+00A5), not in code page 932" \
   --message ¥
 
 ((problems == 0))
