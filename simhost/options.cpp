@@ -5,7 +5,6 @@
 
 #include "board.h"
 #include "cp932.h"
-#include "help_text.h"
 
 namespace simhost {
 
@@ -120,9 +119,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
+// simhost/help.txt, made a source file by the configure.
+extern const std::string_view HelpTemplate;
+
 std::string HelpText(std::string_view program)
 {
-    std::string text = HelpTemplate;
+    std::string text(HelpTemplate);
     constexpr std::string_view name = "@PROGRAM@";
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + program.size())) {
         text.replace(at, name.size(), program);

@@ -37,13 +37,9 @@ const std::string_view @symbol@ = R"text(@text@)text";
 endfunction()
 
 # The help text is one file, which scripts/demo --help shows without a
-# build: each configure makes it a header for options.cpp.
+# build; the program carries it as the string_view simhost::HelpTemplate.
 function(simhost_help_text target)
-  set(help ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${help})
-  file(READ ${help} SIMHOST_HELP)
-  file(CONFIGURE OUTPUT simhost_help/help_text.h
-       CONTENT "// Made from simhost/help.txt by the configure.\n#pragma once\nnamespace simhost {\ninline constexpr const char* HelpTemplate = R\"help(@SIMHOST_HELP@)help\";\n}\n"
-       @ONLY)
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/simhost_help)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/simhost_help_text.cpp)
+  simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help.txt simhost::HelpTemplate ${output})
+  target_sources(${target} PRIVATE ${output})
 endfunction()
