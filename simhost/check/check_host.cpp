@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "guarded.h"
-#include "protocol.h"
+#include "child_runtime.h"
 #include "simhost/host.h"
 #include "simhost/trace.h"
 
@@ -29,7 +29,7 @@ constexpr std::size_t TextLimit = 4096;
 CheckHost& Host()
 {
     if (Current == nullptr) {
-        Say("RESULT FAIL the plug-in called a host entry after the host had finished");
+        Say(Message::Result, "FAIL the plug-in called a host entry after the host had finished");
         TerminateProcess(GetCurrentProcess(), 0);
     }
     return *Current;
@@ -67,7 +67,7 @@ void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t chan
 template <std::size_t Number>
 [[noreturn]] void QUOBRELL_STDCALL OtherEntry(std::uint32_t /*context*/)
 {
-    Say("ENTRY " + std::to_string(Number));
+    Say(Message::Entry, std::to_string(Number));
     TerminateProcess(GetCurrentProcess(), 0);
     for (;;) {
     }

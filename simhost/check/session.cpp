@@ -4,7 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "protocol.h"
+#include "check_table.h"
+#include "child_runtime.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -20,26 +21,25 @@ using quobrell::thunk::ThunkFrame;
 // address.
 constexpr std::array<std::uint32_t, 4> Sentinels{0xB1B1B1B1, 0x51515151, 0xD1D1D1D1, 0xBEBEBEBE};
 constexpr std::array<const char*, 4> RegisterNames{"EBX", "ESI", "EDI", "EBP"};
+constexpr std::array<std::string_view, 4> RegisterChecks{conv::EbxKept, conv::EsiKept, conv::EdiKept, conv::EbpKept};
 // Bit 6 of the x87 control word is reserved and reads as set.
 constexpr std::uint32_t FpuControlBits = 0x1F3F;
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 std::string Hex4(std::uint32_t value)
 {
     return "0x" + HexWord(value).substr(6);
 }
 
+// A rule of the calling convention broken, under the check of its row.
+void Broke(std::string_view check, const std::string& reason)
+{
+    Say(Message::Convention, std::string(check) + " " + reason);
+}
+
 // Calls through the thunk and says every rule of the calling convention the
-// callee broke. `conventionName` names the argument-bytes check.
+// callee broke. `bytesCheck` names the argument-bytes check.
 std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& words, std::uint32_t expectedBytes,
-                      const std::string& doing, const std::string& bytesCheck, bool floatingPointOnly)
+                      const std::string& doing, std::string_view bytesCheck, bool floatingPointOnly)
 {
     ThunkFrame frame{};
     frame.Function = function;
@@ -52,49 +52,36 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
         frame.Mxcsr = HostMxcsr;
         frame.Controls |= quobrell::thunk::LoadMxcsr;
     }
-    Say("DOING " + doing);
+    Say(Message::Doing, doing);
     const std::uint32_t eax = QuobrellStdcallThunk(&frame);
 
-    const std::string suffix = floatingPointOnly ? "_kept_by_load" : "_kept";
+    const std::string_view fpuCheck = floatingPointOnly ? conv::FpuControlWordKeptByLoad : conv::FpuControlWordKept;
+    const std::string_view mxcsrCheck = floatingPointOnly ? conv::MxcsrKeptByLoad : conv::MxcsrKept;
     if ((frame.FpuControlFound & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
-        Say("CONV conv.fpu_control_word" + suffix + " " + doing + " changed the x87 control word from " +
-            Hex4(HostFpuControl) + " to " + Hex4(frame.FpuControlFound & FpuControlBits));
+        Broke(fpuCheck, doing + " changed the x87 control word from " + Hex4(HostFpuControl) + " to " +
+                            Hex4(frame.FpuControlFound & FpuControlBits));
     }
     if ((frame.Controls & quobrell::thunk::LoadMxcsr) != 0 && frame.MxcsrFound != HostMxcsr) {
-        Say("CONV conv.mxcsr" + suffix + " " + doing + " changed MXCSR from " + Hex4(HostMxcsr) + " to " +
-            Hex4(frame.MxcsrFound));
+        Broke(mxcsrCheck, doing + " changed MXCSR from " + Hex4(HostMxcsr) + " to " + Hex4(frame.MxcsrFound));
     }
     if (floatingPointOnly) {
         return eax;
     }
     const auto shift = static_cast<std::int32_t>(frame.EspAfter - frame.EspBefore);
     if (shift != 0) {
-        Say("CONV " + bytesCheck + " " + doing + " removed " +
-            std::to_string(static_cast<std::int64_t>(expectedBytes) + shift) + " bytes of arguments, not " +
-            std::to_string(expectedBytes));
+        Broke(bytesCheck, doing + " removed " + std::to_string(static_cast<std::int64_t>(expectedBytes) + shift) +
+                              " bytes of arguments, not " + std::to_string(expectedBytes));
     }
     for (std::size_t r = 0; r < Sentinels.size(); ++r) {
         if (frame.Found[r] != Sentinels.at(r)) {
-            Say("CONV conv." + Lower(RegisterNames.at(r)) + "_kept " + doing + " changed " +
-                RegisterNames.at(r) + " from " + HexWord(Sentinels.at(r)) + " to " + HexWord(frame.Found[r]));
+            Broke(RegisterChecks.at(r), doing + " changed " + RegisterNames.at(r) + " from " +
+                                            HexWord(Sentinels.at(r)) + " to " + HexWord(frame.Found[r]));
         }
     }
     if ((frame.EflagsFound & quobrell::thunk::DirectionFlag) != 0) {
-        Say("CONV conv.direction_flag_clear " + doing + " returned with the direction flag set");
+        Broke(conv::DirectionFlagClear, doing + " returned with the direction flag set");
     }
     return eax;
-}
-
-std::string Snake(const char* name)
-{
-    std::string snake;
-    for (const char* c = name; *c != '\0'; ++c) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-        if (std::isupper(static_cast<unsigned char>(*c)) != 0 && !snake.empty()) {
-            snake += '_';
-        }
-        snake += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-    return snake;
 }
 
 }  // namespace
@@ -137,48 +124,47 @@ void Session::Unload()
     Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", true);
 }
 
-std::optional<std::string> Session::Missing(std::initializer_list<const char*> names) const
+std::optional<std::string> Session::Missing() const
 {
-    for (const char* name : names) {
-        if (GetProcAddress(module_, name) == nullptr) {
-            return std::string(name);
+    for (const PluginExport& e : PluginExports) {
+        if (GetProcAddress(module_, std::string(e.Name).c_str()) == nullptr) {
+            return std::string(e.Name);
         }
     }
     return std::nullopt;
 }
 
-std::uint32_t Session::Invoke(const char* name, std::uint32_t expectedBytes, const std::string& doing,
-                              const std::vector<std::uint32_t>& words)
+std::uint32_t Session::Invoke(Export which, const std::string& doing, const std::vector<std::uint32_t>& words)
 {
-    const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, name));
-    return Checked(function, words, expectedBytes, doing,
-                   "conv." + Snake(name) + "_removes_" + std::to_string(expectedBytes) + "_bytes", false);
+    const PluginExport& e = Exported(which);
+    const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, std::string(e.Name).c_str()));
+    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck, false);
 }
 
 std::uint32_t Session::Name()
 {
-    return Invoke("Name", 0, "Name()", {});
+    return Invoke(Export::Name, "Name()", {});
 }
 
 std::uint32_t Session::Information()
 {
-    return Invoke("Information", 0, "Information()", {});
+    return Invoke(Export::Information, "Information()", {});
 }
 
 void Session::InstallInformation(void* record)
 {
-    Invoke("InstallInformation", 4, "InstallInformation(record)",
+    Invoke(Export::InstallInformation, "InstallInformation(record)",
            {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record))});
 }
 
 void Session::Setup()
 {
-    Invoke("Setup", 0, "Setup()", {});
+    Invoke(Export::Setup, "Setup()", {});
 }
 
 std::uint8_t Session::IsCalled()
 {
-    return static_cast<std::uint8_t>(Invoke("IsCalled", 0, "IsCalled()", {}) & 0xFFU);
+    return static_cast<std::uint8_t>(Invoke(Export::IsCalled, "IsCalled()", {}) & 0xFFU);
 }
 
 std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
@@ -189,7 +175,7 @@ std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
     std::memcpy(&words[1], &record, sizeof record);
     host.Created(channel);
     host.Serving(channel);
-    const std::uint32_t instance = Invoke("Create", 4 + sizeof record, "Create(" + std::to_string(channel) + ")", words);
+    const std::uint32_t instance = Invoke(Export::Create, "Create(" + std::to_string(channel) + ")", words);
     host.Serving(std::nullopt);
     return instance;
 }
@@ -197,14 +183,14 @@ std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
 void Session::Call(CheckHost& host, std::int32_t channel)
 {
     host.Serving(channel);
-    Invoke("Call", 4, "Call(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
+    Invoke(Export::Call, "Call(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
 }
 
 void Session::Free(CheckHost& host, std::int32_t channel)
 {
     host.Serving(channel);
-    Invoke("Free", 4, "Free(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
+    Invoke(Export::Free, "Free(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
     host.Freed(channel);
 }

@@ -13,6 +13,7 @@
 
 #include "boundary/host_records.h"
 #include "check_host.h"
+#include "exports.h"
 
 namespace simhost::check {
 
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] const std::string& Problem() const { return problem_; }
     [[nodiscard]] HMODULE Module() const { return module_; }
     // The first of the eight exports missing, if any.
-    [[nodiscard]] std::optional<std::string> Missing(std::initializer_list<const char*> names) const;
+    [[nodiscard]] std::optional<std::string> Missing() const;
 
     // The exports. Results as the host reads them: AL for IsCalled.
     std::uint32_t Name();
@@ -53,8 +54,7 @@ public:
     void Unload();
 
 private:
-    std::uint32_t Invoke(const char* name, std::uint32_t expectedBytes, const std::string& doing,
-                         const std::vector<std::uint32_t>& words);
+    std::uint32_t Invoke(Export which, const std::string& doing, const std::vector<std::uint32_t>& words);
 
     HMODULE module_ = nullptr;
     std::string problem_;
