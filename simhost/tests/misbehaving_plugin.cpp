@@ -306,6 +306,11 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
         ExitProcess(3);
     }
 #endif
+#ifdef MISBEHAVE_SENDS_FOR_EVER
+    while (Alive.at(slot)) {  // waits for a Free that cannot come
+        SendLine(host, "still here");
+    }
+#endif
     Records.at(slot) = host;
     Alive.at(slot) = true;
 #ifdef MISBEHAVE_NO_INSTANCE
@@ -336,6 +341,9 @@ volatile std::uint64_t Divisor = 3;  // NOLINT(cppcoreguidelines-avoid-non-const
 
 void QUOBRELL_STDCALL Call(std::int32_t channel)
 {
+#ifdef MISBEHAVE_SLOW_CALLS
+    Sleep(25);  // honest work, slow
+#endif
 #ifdef MISBEHAVE_ORDINARY_RUNTIME
     CallsOnThisThread = (CallsOnThisThread + 1) / Divisor;
 #endif
