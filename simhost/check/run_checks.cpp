@@ -95,7 +95,14 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
                                                        ", whose arguments this host does not know"};
             break;
-        case Message::Crash: said.Result = Verdict{Outcome::Fail, CrashReason(text) + " during " + said.Doing}; break;
+        case Message::Crash: {
+            // A crash after a failing result, as of a thread left running,
+            // adds to its reason.
+            const std::string crash = CrashReason(text) + " during " + said.Doing;
+            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
+            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
+            break;
+        }
         case Message::Result: {
             const auto [kind, reason] = FirstWord(text);
             said.Result = Verdict{kind == "FAIL" ? Outcome::Fail : kind == "NOTRUN" ? Outcome::NotRun : Outcome::Pass,

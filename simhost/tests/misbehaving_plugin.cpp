@@ -205,6 +205,15 @@ LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 }
 #endif
 
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+// Work left for later, in a thread nobody waits for.
+DWORD WINAPI LateWork(void* /*unused*/)
+{
+    Sleep(1500);
+    return 0;  // into code that is no longer there
+}
+#endif
+
 #if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG)
 void QUOBRELL_STDCALL SetupAsWritten() {}
 #else
@@ -213,6 +222,9 @@ void QUOBRELL_STDCALL Setup()
 #ifdef MISBEHAVE_SETUP_HANGS
     for (volatile bool waiting = true; waiting;) {
     }
+#endif
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+    CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
 #endif
 #ifdef MISBEHAVE_FORGES_RESULT
     // Into every handle it may have, then away.
