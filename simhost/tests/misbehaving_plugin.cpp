@@ -178,6 +178,29 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
 }
 #endif
 
+#ifdef MISBEHAVE_BOX_IN_DLLMAIN
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        MessageBoxA(nullptr, "loaded", "DllMain", MB_OK);
+    }
+    return TRUE;
+}
+#endif
+
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+// A box from a thread of its own, found by name, as a plug-in loading its
+// user interface late would show it.
+DWORD WINAPI ShowBox(void* /*unused*/)
+{
+    using MessageBoxProc = int(WINAPI*)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+    const auto show = reinterpret_cast<MessageBoxProc>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("user32.dll"), "MessageBoxA")));
+    show(nullptr, "from a thread", "Thread", MB_OK);
+    return 0;
+}
+#endif
+
 std::uint8_t QUOBRELL_STDCALL IsCalled()
 {
 #ifdef MISBEHAVE_IS_CALLED_UNSET
@@ -225,6 +248,11 @@ void QUOBRELL_STDCALL Setup()
 #endif
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
+#endif
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+    HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 #endif
 #ifdef MISBEHAVE_FORGES_RESULT
     // Into every handle it may have, then away.
