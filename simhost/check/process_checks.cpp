@@ -56,20 +56,41 @@ Verdict FixedText(std::uint32_t address, const char* what)
     return Pass(Shown(text));
 }
 
+// Each export once at each stack alignment: the fixed ones are called no
+// more than this in a whole run.
+constexpr int EveryAlignment = 4;
+
+Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const char* what)
+{
+    Verdict verdict;
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const Verdict seen = FixedText((session.*answer)(), what);
+        if (k == 0 || seen.Kind != Outcome::Pass) {
+            verdict = seen;
+        }
+        if (seen.Kind != Outcome::Pass) {
+            break;
+        }
+    }
+    return verdict;
+}
+
 Verdict NameText(Session& session)
 {
-    return FixedText(session.Name(), "Name");
+    return FixedTexts(session, &Session::Name, "Name");
 }
 
 Verdict InformationText(Session& session)
 {
-    return FixedText(session.Information(), "Information");
+    return FixedTexts(session, &Session::Information, "Information");
 }
 
 Verdict InstallWithinRecord(Session& session)
 {
-    const GuardedBlock record(sizeof(TInstallInformation), "the install record");
-    session.InstallInformation(record.Data());
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const GuardedBlock record(sizeof(TInstallInformation), "the install record");
+        session.InstallInformation(record.Data());
+    }
     return Pass();
 }
 
@@ -92,14 +113,20 @@ Verdict InstallCounts(Session& session)
 
 Verdict SetupReturns(Session& session)
 {
-    session.Setup();
+    for (int k = 0; k < EveryAlignment; ++k) {
+        session.Setup();
+    }
     return Pass();
 }
 
 Verdict IsCalledBeforeCreate(Session& session)
 {
-    const std::uint8_t any = session.IsCalled();
-    return any == 0 ? Pass() : Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+    for (int k = 0; k < EveryAlignment; ++k) {
+        if (const std::uint8_t any = session.IsCalled(); any != 0) {
+            return Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+        }
+    }
+    return Pass();
 }
 
 // Create for every channel of the table, then Call and Free for each in
@@ -148,6 +175,8 @@ Verdict OddChannels(Session& session)
     return Pass();
 }
 
+// The second Create's record holds contexts of its own: a plug-in that kept
+// the first one calls with contexts no longer given for the channel.
 Verdict SecondCreate(Session& session)
 {
     CheckHost host(OrdinaryBoard());
@@ -297,7 +326,9 @@ Verdict CreateWithoutMemory(Session& session)
                 (instance == 0 ? std::string("null") : HexWord(instance)));
 }
 
-constexpr std::array<ProcessCheck, 23> Table{{
+// The checks that judge a rule of the host's entries on every channel come
+// before the others: a breach one of those sees first is theirs.
+constexpr std::array<ProcessCheck, 24> Table{{
     {"fixed.name_text", &NameText},
     {"fixed.information_text", &InformationText},
     {"fixed.install_information_within_204_bytes", &InstallWithinRecord},
@@ -306,11 +337,12 @@ constexpr std::array<ProcessCheck, 23> Table{{
     {"table.is_called_before_create", &IsCalledBeforeCreate},
     {"table.every_channel", &EveryChannelSurvived},
     {"table.nothing_after_free", &EveryChannelKeeps<CallRule::AfterFree>},
-    {"table.odd_channels", &OddChannels},
-    {"table.second_create", &SecondCreate},
     {"host.contexts_of_the_channel", &EveryChannelKeeps<CallRule::Context>},
     {"host.channels_asked_within_0_100", &EveryChannelKeeps<CallRule::ChannelRange>},
     {"host.texts_nul_ended_cp932", &EveryChannelKeeps<CallRule::Text>},
+    {"host.is_online_asked_first", &EveryChannelKeeps<CallRule::OnlineFirst>},
+    {"table.odd_channels", &OddChannels},
+    {"table.second_create", &SecondCreate},
     {"host.reply_null", &ReplyOf<Reply::Null>},
     {"host.reply_empty", &ReplyOf<Reply::Empty>},
     {"host.reply_255_bytes_at_guard_page", &ReplyOf<Reply::UnendedAtGuard>},
@@ -397,13 +429,26 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
                     static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
     }
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::array<char, 160> guard{};
-        if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+        std::array<char, 256> guard{};
+        if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+            at = Put(line.data(), at, line.size(), " ");
+            at = Put(line.data(), at, line.size(), guard.data());
+        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
             at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
             at = Put(line.data(), at, line.size(), guard.data());
         }
     }
     line.at(at++) = '\n';
+    // The stack alignment the export was entered with, for a crash that
+    // happens at one alignment only.
+    if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
+        at = Put(line.data(), at, line.size(), "@check ALIGNED ");
+        line.at(at++) = static_cast<char>(alignment >= 10 ? '1' : '0' + alignment);
+        if (alignment >= 10) {
+            line.at(at++) = static_cast<char>('0' + alignment - 10);
+        }
+        line.at(at++) = '\n';
+    }
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(at), &written, nullptr);
     TerminateProcess(GetCurrentProcess(), 0);
@@ -433,7 +478,7 @@ int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bug
         Say("RESULT FAIL there is no check " + name);
         return 0;
     }
-    Session session(path);
+    Session session(path, static_cast<std::uint32_t>(check - Table.begin()));
     if (!session.Loaded()) {
         Say("RESULT FAIL " + session.Problem());
         return 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "check_host.h"
 #include "checks.h"
 #include "pe_file.h"
 #include "protocol.h"
@@ -51,12 +52,13 @@ std::string Snake(std::string_view name)
 std::vector<std::string> ConventionChecks()
 {
     std::vector<std::string> names;
-    names.reserve(Exports.size() + 9);
+    names.reserve(Exports.size() + 11);
     for (const auto& [name, bytes] : Exports) {
         names.push_back("conv." + Snake(name) + "_removes_" + std::to_string(bytes) + "_bytes");
     }
     names.insert(names.end(), {"conv.ebx_kept", "conv.esi_kept", "conv.edi_kept", "conv.ebp_kept",
                                "conv.direction_flag_clear", "conv.fpu_control_word_kept", "conv.mxcsr_kept",
+                               "conv.x87_stack_empty", "conv.x87_no_pending_exception",
                                "conv.fpu_control_word_kept_by_load", "conv.mxcsr_kept_by_load"});
     return names;
 }
@@ -262,7 +264,9 @@ struct Said {
     std::optional<Verdict> Result;
     std::vector<std::string> Boxes;
     std::vector<std::pair<std::string, std::string>> Conventions;
+    std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
     std::string Doing = "loading";
+    bool Crashed = false;
 };
 
 Said Understand(const std::vector<std::string>& lines)
@@ -285,8 +289,14 @@ Said Understand(const std::vector<std::string>& lines)
             std::string why = "not checked: calls entry ";
             why.append(rest).append(" during ").append(said.Doing).append(", whose arguments this host does not know");
             said.Result = Verdict{Outcome::NotRun, std::move(why)};
+        } else if (word == "BREACH") {
+            const std::size_t split = rest.find(' ');
+            said.Breaches[rest.substr(0, split)] = rest.substr(split + 1);
         } else if (word == "CRASH") {
             said.Result = Verdict{Outcome::Fail, CrashReason(rest) + " during " + said.Doing};
+            said.Crashed = true;
+        } else if (word == "ALIGNED" && said.Crashed) {
+            said.Result->Reason += ", entered with ESP at " + rest + " mod 16";
         } else if (word == "RESULT") {
             const std::size_t split = rest.find(' ');
             const std::string kind = rest.substr(0, split);
@@ -301,6 +311,7 @@ Said Understand(const std::vector<std::string>& lines)
 struct Gathered {
     Verdict Seen;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
+    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
 };
 
 Gathered RunInItsProcess(const std::string& name, const std::string& path)
@@ -319,6 +330,7 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path)
     }
     Said said = Understand(run.Lines);
     gathered.Conventions = said.Conventions;
+    gathered.Breaches = said.Breaches;
     std::optional<Verdict>& result = said.Result;
     const std::vector<std::string>& boxes = said.Boxes;
     const std::string& doing = said.Doing;
@@ -380,10 +392,30 @@ int RunChecks(const std::string& path, const std::string& shown, Terminal& termi
         terminal.Write(Shown(line));
     }
     std::map<std::string, std::string> conventions;
+    std::map<std::string, bool> ruleHeld;  // the rule checks run so far
     for (const ProcessCheck& check : ProcessChecks()) {
-        const Gathered gathered = RunInItsProcess(std::string(check.Name), path);
+        Gathered gathered = RunInItsProcess(std::string(check.Name), path);
         for (const auto& [name, reason] : gathered.Conventions) {
             conventions.emplace(name, reason + " (in " + std::string(check.Name) + ")");
+        }
+        // A rule of the host's entries broken here, though its own check on
+        // every channel held: what this check's answers led to is this
+        // check's FAIL. Broken there too, it is that check's alone, and a
+        // check run before the rule's runs nothing that one does not.
+        bool judgesRule = false;
+        for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+            const std::string name(RuleCheck(static_cast<CallRule>(rule)));
+            if (name == check.Name) {
+                judgesRule = true;
+                ruleHeld[name] = gathered.Seen.Kind != Outcome::Fail;
+            }
+        }
+        for (std::size_t rule = 0; !judgesRule && rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+            const std::string name(RuleCheck(static_cast<CallRule>(rule)));
+            const auto breach = gathered.Breaches.find(name);
+            if (gathered.Seen.Kind != Outcome::Fail && breach != gathered.Breaches.end() && ruleHeld[name]) {
+                gathered.Seen = {Outcome::Fail, breach->second};
+            }
         }
         lines.push_back({std::string(check.Name), gathered.Seen});
         terminal.Write(Shown(lines.back()));
