@@ -6,9 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include "check_table.h"
 #include "entry_stubs.h"
 #include "guarded.h"
-#include "protocol.h"
+#include "child_runtime.h"
 #include "simhost/host.h"
 #include "simhost/trace.h"
 
@@ -42,7 +43,7 @@ constexpr std::uint32_t GenerationStep = 0x01000000;
 CheckHost& Host()
 {
     if (Current == nullptr) {
-        Say("RESULT FAIL the plug-in called a host entry after the host had finished");
+        Say(Message::Result, "FAIL the plug-in called a host entry after the host had finished");
         TerminateProcess(GetCurrentProcess(), 0);
     }
     return *Current;
@@ -80,7 +81,7 @@ void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t chan
 template <std::size_t Number>
 [[noreturn]] void QUOBRELL_STDCALL OtherEntry(std::uint32_t /*context*/)
 {
-    Say("ENTRY " + std::to_string(Number));
+    Say(Message::Entry, std::to_string(Number));
     TerminateProcess(GetCurrentProcess(), 0);
     for (;;) {
     }
@@ -160,7 +161,7 @@ CheckHost::~CheckHost()
     Current = nullptr;
     for (std::size_t rule = 0; rule < count_.size(); ++rule) {
         if (count_.at(rule) > 1) {
-            Say("BREACH " + std::string(RuleChecks.at(rule)) + " " + Breach(static_cast<CallRule>(rule)));
+            Say(Message::Breach, std::string(RuleChecks.at(rule)) + " " + Breach(static_cast<CallRule>(rule)));
         }
     }
 }
@@ -225,7 +226,7 @@ void CheckHost::Breaks(CallRule rule, std::string what)
     const auto at = static_cast<std::size_t>(rule);
     if (count_.at(at)++ == 0) {
         first_.at(at) = std::move(what);
-        Say("BREACH " + std::string(RuleChecks.at(at)) + " " + first_.at(at));
+        Say(Message::Breach, std::string(RuleChecks.at(at)) + " " + first_.at(at));
     }
 }
 
@@ -236,14 +237,14 @@ void CheckHost::Enter(std::size_t entry)
     const EntryState state = QuobrellEntryState;
     const std::string where = EntryName(entry) + " was entered during " + doing_;
     if ((state.Eflags & 0x400U) != 0) {
-        Say("CONV conv.direction_flag_clear " + where + " with the direction flag set");
+        Say(Message::Convention, std::string(conv::DirectionFlagClear) + " " + where + " with the direction flag set");
     }
     if ((state.FpuControl & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
-        Say("CONV conv.fpu_control_word_kept " + where + " with the x87 control word " + Hex4(state.FpuControl) +
+        Say(Message::Convention, std::string(conv::FpuControlWordKept) + " " + where + " with the x87 control word " + Hex4(state.FpuControl) +
             ", not the host's " + Hex4(HostFpuControl));
     }
     if (state.HasSse != 0 && (state.Mxcsr & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
-        Say("CONV conv.mxcsr_kept " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
+        Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
             Hex4(HostMxcsr));
     }
     if (ReplyBlock && !ReplyBlock->Revoked()) {

@@ -1,10 +1,9 @@
 // The plug-in checker behind --check: the host's rules for every plug-in as
-// a table of named checks, each run in a process of its own where it runs
-// the plug-in's code, so that a crash, an exit or a hang is that check's
-// result and the rest still run.
+// a table of named checks (check_table.h), each run in a process of its own
+// where it runs the plug-in's code, so that a crash, an exit or a hang is
+// that check's result and the rest still run.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,21 +11,14 @@
 
 namespace simhost::check {
 
-enum class Outcome { Pass, Fail, Note, NotRun, NotApplicable };
+// Warn: no rule broken, but a hazard that crashes or misreads under a host
+// that behaves plausibly.
+enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable };
 
 struct Verdict {
     Outcome Kind = Outcome::Pass;
     std::string Reason;  // for a pass, what was seen, if worth showing
 };
-
-class Session;
-
-// The checks that run the plug-in's code, in the order shown.
-struct ProcessCheck {
-    std::string_view Name;
-    Verdict (*Run)(Session& session);
-};
-[[nodiscard]] std::span<const ProcessCheck> ProcessChecks();
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
 // Exit statuses as CheckStatus below.

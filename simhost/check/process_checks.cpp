@@ -1,6 +1,6 @@
-// The checks that run the plug-in's code, and the process that runs one:
-// the fixed answers, the instance table, a host at its limits and out of
-// memory. The calling convention is checked on every call they make.
+// The checks that run the plug-in's code: the fixed answers, the instance
+// table, a host at its limits and out of memory. The calling convention is
+// checked on every call they make.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "check_host.h"
-#include "checks.h"
 #include "guarded.h"
 #include "import_patch.h"
-#include "protocol.h"
+#include "process_checks.h"
 #include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/trace.h"
@@ -74,6 +73,7 @@ Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const c
     }
     return verdict;
 }
+}  // namespace
 
 Verdict NameText(Session& session)
 {
@@ -129,6 +129,8 @@ Verdict IsCalledBeforeCreate(Session& session)
     return Pass();
 }
 
+namespace {
+
 // Create for every channel of the table, then Call and Free for each in
 // turn: nothing may come for a channel after its Free.
 Verdict EveryChannel(Session& session, CheckHost& host)
@@ -148,6 +150,8 @@ Verdict EveryChannel(Session& session, CheckHost& host)
     }
     return Pass();
 }
+
+}  // namespace
 
 Verdict EveryChannelSurvived(Session& session)
 {
@@ -187,6 +191,8 @@ Verdict SecondCreate(Session& session)
     return Pass();
 }
 
+namespace {
+
 // One command for the user on channel 3 against a host answering so.
 Verdict CommandSurvived(Session& session, const HostAnswers& answers)
 {
@@ -196,6 +202,8 @@ Verdict CommandSurvived(Session& session, const HostAnswers& answers)
     session.Free(host, 3);
     return Pass();
 }
+
+}  // namespace
 
 template <Reply Kind>
 Verdict ReplyOf(Session& session)
@@ -245,6 +253,8 @@ Verdict NobodyOnline(Session& session)
     return CommandSurvived(session, answers);
 }
 
+namespace {
+
 // Allocators that fail, each of the calling convention and arguments of
 // the one it stands in for.
 LPVOID WINAPI FailHeapAlloc(HANDLE /*heap*/, DWORD /*flags*/, SIZE_T /*bytes*/)
@@ -291,6 +301,8 @@ extern "C" void* __cdecl FailNothrowNew(std::size_t /*bytes*/, const void* /*tag
     return nullptr;
 }
 
+}  // namespace
+
 Verdict CreateWithoutMemory(Session& session)
 {
     static const std::array<Replacement, 12> failing{{
@@ -326,181 +338,16 @@ Verdict CreateWithoutMemory(Session& session)
                 (instance == 0 ? std::string("null") : HexWord(instance)));
 }
 
-// The checks that judge a rule of the host's entries on every channel come
-// before the others: a breach one of those sees first is theirs.
-constexpr std::array<ProcessCheck, 24> Table{{
-    {"fixed.name_text", &NameText},
-    {"fixed.information_text", &InformationText},
-    {"fixed.install_information_within_204_bytes", &InstallWithinRecord},
-    {"fixed.install_information_counts_within_16", &InstallCounts},
-    {"fixed.setup_returns", &SetupReturns},
-    {"table.is_called_before_create", &IsCalledBeforeCreate},
-    {"table.every_channel", &EveryChannelSurvived},
-    {"table.nothing_after_free", &EveryChannelKeeps<CallRule::AfterFree>},
-    {"host.contexts_of_the_channel", &EveryChannelKeeps<CallRule::Context>},
-    {"host.channels_asked_within_0_100", &EveryChannelKeeps<CallRule::ChannelRange>},
-    {"host.texts_nul_ended_cp932", &EveryChannelKeeps<CallRule::Text>},
-    {"host.is_online_asked_first", &EveryChannelKeeps<CallRule::OnlineFirst>},
-    {"table.odd_channels", &OddChannels},
-    {"table.second_create", &SecondCreate},
-    {"host.reply_null", &ReplyOf<Reply::Null>},
-    {"host.reply_empty", &ReplyOf<Reply::Empty>},
-    {"host.reply_255_bytes_at_guard_page", &ReplyOf<Reply::UnendedAtGuard>},
-    {"host.is_online_2", &IsOnlineAnswer<2>},
-    {"host.is_online_255", &IsOnlineAnswer<255>},
-    {"host.is_online_0x101", &IsOnlineAnswer<0x101>},
-    {"host.user_data_over_capacity", &UserDataOverCapacity},
-    {"host.chat_of_101_users", &ChatOf101},
-    {"host.nobody_online", &NobodyOnline},
-    {"oom.create_without_memory", &CreateWithoutMemory},
-}};
-
-// Message boxes the plug-in shows are caught, said and answered OK.
-int WINAPI CaughtMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/)
-{
-    Say("BOX " + Cp932ToUtf8(text != nullptr ? text : "") + " (caption " +
-        Cp932ToUtf8(caption != nullptr ? caption : "") + ")");
-    return IDOK;
-}
-int WINAPI CaughtMessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/)
-{
-    bool valid = false;
-    Say("BOX " + Utf16ToUtf8(text != nullptr ? text : L"", valid) + " (caption " +
-        Utf16ToUtf8(caption != nullptr ? caption : L"", valid) + ")");
-    return IDOK;
-}
-int WINAPI CaughtMessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD /*language*/)
-{
-    return CaughtMessageBoxA(owner, text, caption, type);
-}
-int WINAPI CaughtMessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD /*language*/)
-{
-    return CaughtMessageBoxW(owner, text, caption, type);
-}
-
-// "0x1234abcd" without the heap.
-std::size_t PutHex(char* text, std::size_t at, std::uint32_t value)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    text[at++] = '0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    text[at++] = 'x';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-        text[at++] = digits[(value >> static_cast<unsigned>(shift)) & 0xFU];
-    }
-    return at;
-}
-
-std::size_t Put(char* text, std::size_t at, std::size_t room, const char* what)
-{
-    while (*what != '\0' && at + 1 < room) {
-        text[at++] = *what++;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    }
-    return at;
-}
-
-// Runs on what stack is left, even after a stack overflow: no heap, fixed
-// buffers. The exit that follows skips the plug-in's detach, which could
-// crash again.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
-{
-    static std::array<char, 1024> line{};
-    static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-    std::size_t at = Put(line.data(), 0, line.size(), "@check CRASH ");
-    at = PutHex(line.data(), at, static_cast<std::uint32_t>(record.ExceptionCode));
-    line.at(at++) = ' ';
-    at = PutHex(line.data(), at, static_cast<std::uint32_t>(address));
-    MEMORY_BASIC_INFORMATION region{};
-    if (VirtualQuery(record.ExceptionAddress, &region, sizeof region) != 0 && region.AllocationBase != nullptr &&
-        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), module.data(),
-                           static_cast<DWORD>(module.size() - 1)) != 0) {
-        const char* name = module.data();
-        for (const char* c = module.data(); *c != '\0'; ++c) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-            if (*c == '\\' || *c == '/') {
-                name = c + 1;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-            }
-        }
-        at = Put(line.data(), at, line.size(), " ");
-        at = Put(line.data(), at, line.size(), name);
-        at = Put(line.data(), at, line.size(), "+");
-        at = PutHex(line.data(), at,
-                    static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
-    }
-    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::array<char, 256> guard{};
-        if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), " ");
-            at = Put(line.data(), at, line.size(), guard.data());
-        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
-            at = Put(line.data(), at, line.size(), guard.data());
-        }
-    }
-    line.at(at++) = '\n';
-    // The stack alignment the export was entered with, for a crash that
-    // happens at one alignment only.
-    if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
-        at = Put(line.data(), at, line.size(), "@check ALIGNED ");
-        line.at(at++) = static_cast<char>(alignment >= 10 ? '1' : '0' + alignment);
-        if (alignment >= 10) {
-            line.at(at++) = static_cast<char>('0' + alignment - 10);
-        }
-        line.at(at++) = '\n';
-    }
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(at), &written, nullptr);
-    TerminateProcess(GetCurrentProcess(), 0);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-}  // namespace
-
-std::span<const ProcessCheck> ProcessChecks()
-{
-    return Table;
-}
-
-void Say(std::string_view line)
-{
-    std::string text = std::string(ProtocolMark) + std::string(line) + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bugprone-easily-swappable-parameters)
-{
-    SetUnhandledExceptionFilter(&ReportCrash);
-    const auto* check =
-        std::find_if(Table.begin(), Table.end(), [&](const ProcessCheck& candidate) { return candidate.Name == name; });
-    if (check == Table.end()) {
-        Say("RESULT FAIL there is no check " + name);
-        return 0;
-    }
-    Session session(path, static_cast<std::uint32_t>(check - Table.begin()));
-    if (!session.Loaded()) {
-        Say("RESULT FAIL " + session.Problem());
-        return 0;
-    }
-    static const std::array<Replacement, 4> boxes{{
-        {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
-        {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
-        {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
-        {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
-    }};
-    Verdict verdict;
-    if (const std::optional<std::string> missing = session.Missing({"Name", "Information", "InstallInformation",
-                                                                     "Setup", "IsCalled", "Create", "Call", "Free"})) {
-        verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
-    } else {
-        const ImportPatch caught(session.Module(), boxes);
-        verdict = check->Run(session);
-    }
-    session.Unload();
-    const char* kind = verdict.Kind == Outcome::Fail ? "FAIL" : verdict.Kind == Outcome::NotRun ? "NOTRUN" : "PASS";
-    Say(std::string("RESULT ") + kind + " " + verdict.Reason);
-    return 0;
-}
+template Verdict EveryChannelKeeps<CallRule::AfterFree>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::Context>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::ChannelRange>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::Text>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::OnlineFirst>(Session& session);
+template Verdict ReplyOf<Reply::Null>(Session& session);
+template Verdict ReplyOf<Reply::Empty>(Session& session);
+template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);
+template Verdict IsOnlineAnswer<2>(Session& session);
+template Verdict IsOnlineAnswer<255>(Session& session);
+template Verdict IsOnlineAnswer<0x101>(Session& session);
 
 }  // namespace simhost::check

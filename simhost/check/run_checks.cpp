@@ -1,6 +1,7 @@
-// The checker's own process: the checks on the file, each of the others in
-// a process of its own (this program, started again with --check-one), the
-// calling-convention checks gathered from all their calls, one line each.
+// The checker's own process: the table's checks in its order, those on the
+// file here, each of the others in a process of its own (this program,
+// started again with --check-one), the calling-convention checks gathered
+// from all their calls; one line each.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,10 +11,10 @@
 #include <vector>
 
 #include "check_host.h"
+#include "check_table.h"
 #include "checks.h"
 #include "pe_file.h"
 #include "protocol.h"
-#include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -29,115 +30,10 @@ struct Line {
     Verdict Seen;
 };
 
-// The eight exports, and the bytes of arguments each removes.
-constexpr std::array<std::pair<const char*, std::uint32_t>, 8> Exports{{
-    {"IsCalled", 0}, {"Call", 4}, {"Free", 4}, {"Create", 804},
-    {"Setup", 0}, {"Information", 0}, {"InstallInformation", 4}, {"Name", 0},
-}};
-
-std::string Snake(std::string_view name)
-{
-    std::string snake;
-    for (const char c : name) {
-        if (c >= 'A' && c <= 'Z' && !snake.empty()) {
-            snake += '_';
-        }
-        snake += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return snake;
-}
-
-// The calling-convention checks, in the order shown; their results come
-// from every call of every other check.
-std::vector<std::string> ConventionChecks()
-{
-    std::vector<std::string> names;
-    names.reserve(Exports.size() + 11);
-    for (const auto& [name, bytes] : Exports) {
-        names.push_back("conv." + Snake(name) + "_removes_" + std::to_string(bytes) + "_bytes");
-    }
-    names.insert(names.end(), {"conv.ebx_kept", "conv.esi_kept", "conv.edi_kept", "conv.ebp_kept",
-                               "conv.direction_flag_clear", "conv.fpu_control_word_kept", "conv.mxcsr_kept",
-                               "conv.x87_stack_empty", "conv.x87_no_pending_exception",
-                               "conv.fpu_control_word_kept_by_load", "conv.mxcsr_kept_by_load"});
-    return names;
-}
-
-// Part of every Windows the host runs on; anything else is a file the
-// sysop must put beside the plug-in.
-bool PartOfWindows(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    static const std::array<const char*, 22> system{
-        "kernel32.dll", "user32.dll",   "gdi32.dll",    "advapi32.dll", "shell32.dll",  "ole32.dll",
-        "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "ws2_32.dll",   "wsock32.dll",  "winmm.dll",
-        "version.dll",  "msvcrt.dll",   "ntdll.dll",    "shlwapi.dll",  "imm32.dll",    "winspool.drv",
-        "mpr.dll",      "netapi32.dll", "rpcrt4.dll",   "crypt32.dll"};
-    return name.starts_with("api-ms-win-") ||
-           std::any_of(system.begin(), system.end(), [&](const char* known) { return name == known; });
-}
-
-std::vector<Line> FileChecks(const PeFacts& facts)
-{
-    std::vector<Line> lines;
-    lines.push_back({"file.is_32bit_dll", {}});
-    std::string imports;
-    std::string shipped;
-    for (const ImportedDll& dll : facts.Imports) {
-        std::string functions;
-        for (const std::string& function : dll.Functions) {
-            functions += (functions.empty() ? "" : " ") + function;
-        }
-        imports += (imports.empty() ? "" : "; ") + dll.Name + ": " + functions;
-        if (!PartOfWindows(dll.Name)) {
-            shipped += (shipped.empty() ? "" : ", ") + dll.Name;
-        }
-    }
-    lines.push_back({"file.imports", {Outcome::Pass, imports.empty() ? "none" : imports}});
-    lines.push_back({"file.no_tls_directory",
-                     facts.HasTlsDirectory
-                         ? Verdict{Outcome::Note, "it has a thread-local-storage directory: Windows 95, 98 and ME "
-                                                  "cannot load it with LoadLibrary"}
-                         : Verdict{}});
-    lines.push_back({"file.only_windows_dlls",
-                     shipped.empty() ? Verdict{}
-                                     : Verdict{Outcome::Note, "it needs " + shipped +
-                                                                  ", not part of Windows: ship it with the plug-in, for the host's folder"}});
-    lines.push_back({"file.base_relocations",
-                     facts.HasRelocations
-                         ? Verdict{}
-                         : Verdict{Outcome::Fail, "it has no base relocations: it cannot be moved, and fails to load "
-                                                  "when another DLL has taken its address"}});
-    for (const auto& [name, bytes] : Exports) {
-        const std::string wanted = name;
-        const auto exact = std::find_if(facts.Exports.begin(), facts.Exports.end(),
-                                        [&](const ExportedName& e) { return e.Name == wanted; });
-        Verdict verdict;
-        if (exact != facts.Exports.end()) {
-            verdict.Reason = "ordinal " + std::to_string(exact->Ordinal);
-        } else {
-            verdict.Kind = Outcome::Fail;
-            verdict.Reason = "no export " + wanted;
-            const auto decorated = std::find_if(facts.Exports.begin(), facts.Exports.end(), [&](const ExportedName& e) {
-                return e.Name == "_" + wanted || e.Name.starts_with(wanted + "@") ||
-                       e.Name.starts_with("_" + wanted + "@");
-            });
-            if (decorated != facts.Exports.end()) {
-                verdict.Reason += ", only the decorated " + decorated->Name + " (ordinal " +
-                                  std::to_string(decorated->Ordinal) + ")";
-            }
-        }
-        lines.push_back({"exports." + wanted, verdict});
-    }
-    return lines;
-}
-
-
 // What a check's own process said, line by line, until it ended or the
 // time ran out.
 struct ProcessRun {
-    std::vector<std::string> Lines;  // without the mark
+    std::vector<Decoded> Messages;
     std::optional<DWORD> ExitStatus;  // none when it hung and was ended
     std::string StartProblem;
 };
@@ -206,13 +102,12 @@ ProcessRun RunProcess(const std::wstring& commandLine)
     }
     CloseHandle(process.hProcess);
     CloseHandle(readEnd);
-    for (std::size_t at = pending.find(ProtocolMark); at != std::string::npos; at = pending.find(ProtocolMark, at)) {
-        at += ProtocolMark.size();
-        const std::size_t end = pending.find('\n', at);
-        run.Lines.push_back(pending.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) {
-            break;
+    for (std::size_t at = 0; at < pending.size();) {
+        const std::size_t end = std::min(pending.find('\n', at), pending.size());
+        if (std::optional<Decoded> message = DecodeMessage(ReportMark, std::string_view(pending).substr(at, end - at))) {
+            run.Messages.push_back(std::move(*message));
         }
+        at = end + 1;
     }
     return run;
 }
@@ -269,40 +164,44 @@ struct Said {
     bool Crashed = false;
 };
 
-Said Understand(const std::vector<std::string>& lines)
+Said Understand(const std::vector<Decoded>& messages)
 {
     Said said;
-    for (const std::string& line : lines) {
-        const std::size_t space = line.find(' ');
-        const std::string word = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-        if (word == "DOING") {
-            said.Doing = rest;
-        } else if (word == "CONV") {
-            const std::size_t split = rest.find(' ');
-            said.Conventions.emplace_back(rest.substr(0, split), rest.substr(split + 1));
-        } else if (word == "BOX") {
-            std::string box = "during ";
-            box.append(said.Doing).append(": \"").append(rest).append("\"");
-            said.Boxes.push_back(std::move(box));
-        } else if (word == "ENTRY") {
-            std::string why = "not checked: calls entry ";
-            why.append(rest).append(" during ").append(said.Doing).append(", whose arguments this host does not know");
-            said.Result = Verdict{Outcome::NotRun, std::move(why)};
-        } else if (word == "BREACH") {
-            const std::size_t split = rest.find(' ');
-            said.Breaches[rest.substr(0, split)] = rest.substr(split + 1);
-        } else if (word == "CRASH") {
-            said.Result = Verdict{Outcome::Fail, CrashReason(rest) + " during " + said.Doing};
+    for (const Decoded& message : messages) {
+        const std::string& text = message.Text;
+        switch (message.Kind) {
+        case Message::Doing: said.Doing = text; break;
+        case Message::Convention: {
+            const auto [check, reason] = FirstWord(text);
+            said.Conventions.emplace_back(check, reason);
+            break;
+        }
+        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": \"" + text + "\""); break;
+        case Message::Entry:
+            said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
+                                                       ", whose arguments this host does not know"};
+            break;
+        case Message::Crash:
+            said.Result = Verdict{Outcome::Fail, CrashReason(text) + " during " + said.Doing};
             said.Crashed = true;
-        } else if (word == "ALIGNED" && said.Crashed) {
-            said.Result->Reason += ", entered with ESP at " + rest + " mod 16";
-        } else if (word == "RESULT") {
-            const std::size_t split = rest.find(' ');
-            const std::string kind = rest.substr(0, split);
-            const std::string reason = split == std::string::npos ? std::string() : rest.substr(split + 1);
+            break;
+        case Message::Aligned:
+            if (said.Crashed) {
+                said.Result->Reason += ", entered with ESP at " + text + " mod 16";
+            }
+            break;
+        case Message::Breach: {
+            const auto [check, reason] = FirstWord(text);
+            said.Breaches[std::string(check)] = reason;
+            break;
+        }
+        case Message::Result: {
+            const auto [kind, reason] = FirstWord(text);
             said.Result = Verdict{kind == "FAIL" ? Outcome::Fail : kind == "NOTRUN" ? Outcome::NotRun : Outcome::Pass,
-                                  reason};
+                                  std::string(reason)};
+            break;
+        }
+        case Message::Count: break;
         }
     }
     return said;
@@ -328,7 +227,7 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path)
         gathered.Seen = {Outcome::Fail, "its process could not be started: " + run.StartProblem};
         return gathered;
     }
-    Said said = Understand(run.Lines);
+    Said said = Understand(run.Messages);
     gathered.Conventions = said.Conventions;
     gathered.Breaches = said.Breaches;
     std::optional<Verdict>& result = said.Result;
@@ -351,9 +250,34 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path)
     return gathered;
 }
 
+// A rule of the host's entries broken in this check, though the rule's own
+// check on every channel held: what this check's answers led to is this
+// check's FAIL (a WARN for a check that rests on a hazard). Broken there
+// too, it is that check's alone; and a check that runs before the rule's
+// runs nothing that one does not.
+void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
+{
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
+            ruleHeld[std::string(row.Name)] = seen.Kind != Outcome::Fail;
+            return;
+        }
+    }
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        const std::string name(RuleCheck(static_cast<CallRule>(rule)));
+        const auto breach = seenHere.find(name);
+        const auto held = ruleHeld.find(name);
+        if (seen.Kind != Outcome::Fail && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
+            seen = {Outcome::Fail, breach->second};
+            return;
+        }
+    }
+}
+
 std::string Shown(const Line& line)
 {
-    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"},
+    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"}, {Outcome::Warn, "WARN"},
                                                       {Outcome::Note, "NOTE"},  {Outcome::NotRun, "NOTE"},
                                                       {Outcome::NotApplicable, "NOTE"}};
     return std::string(words.at(line.Seen.Kind)) + " " + line.Name +
@@ -387,47 +311,33 @@ int RunChecks(const std::string& path, const std::string& shown, Terminal& termi
     }
 
     terminal.Write("Checking " + shown + " against the host's rules for every plug-in\n");
-    std::vector<Line> lines = FileChecks(facts.Value());
-    for (const Line& line : lines) {
-        terminal.Write(Shown(line));
-    }
-    std::map<std::string, std::string> conventions;
-    std::map<std::string, bool> ruleHeld;  // the rule checks run so far
-    for (const ProcessCheck& check : ProcessChecks()) {
-        Gathered gathered = RunInItsProcess(std::string(check.Name), path);
-        for (const auto& [name, reason] : gathered.Conventions) {
-            conventions.emplace(name, reason + " (in " + std::string(check.Name) + ")");
-        }
-        // A rule of the host's entries broken here, though its own check on
-        // every channel held: what this check's answers led to is this
-        // check's FAIL. Broken there too, it is that check's alone, and a
-        // check run before the rule's runs nothing that one does not.
-        bool judgesRule = false;
-        for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-            const std::string name(RuleCheck(static_cast<CallRule>(rule)));
-            if (name == check.Name) {
-                judgesRule = true;
-                ruleHeld[name] = gathered.Seen.Kind != Outcome::Fail;
+    std::vector<Line> lines;
+    // The first breach of each convention check, from every call.
+    std::map<std::string, std::string, std::less<>> breaches;
+    // The checks of the host entries' rules on every channel run so far,
+    // and whether they held.
+    std::map<std::string, bool, std::less<>> ruleHeld;
+    for (const CheckRow& row : CheckTable()) {
+        Verdict seen;
+        if (row.OnFile != nullptr) {
+            seen = row.OnFile(facts.Value());
+        } else if (row.InProcess != nullptr) {
+            Gathered gathered = RunInItsProcess(std::string(row.Name), path);
+            seen = std::move(gathered.Seen);
+            for (const auto& [name, reason] : gathered.Conventions) {
+                const CheckRow* judged = FindCheck(name);
+                if (judged == nullptr || judged->FromCalls == nullptr) {
+                    seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
+                    continue;
+                }
+                breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
             }
+            JudgeBreaches(row, gathered.Breaches, ruleHeld, seen);
+        } else {
+            const auto breach = breaches.find(row.Name);
+            seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
         }
-        for (std::size_t rule = 0; !judgesRule && rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-            const std::string name(RuleCheck(static_cast<CallRule>(rule)));
-            const auto breach = gathered.Breaches.find(name);
-            if (gathered.Seen.Kind != Outcome::Fail && breach != gathered.Breaches.end() && ruleHeld[name]) {
-                gathered.Seen = {Outcome::Fail, breach->second};
-            }
-        }
-        lines.push_back({std::string(check.Name), gathered.Seen});
-        terminal.Write(Shown(lines.back()));
-    }
-    for (const std::string& name : ConventionChecks()) {
-        Verdict verdict;
-        if (const auto broken = conventions.find(name); broken != conventions.end()) {
-            verdict = {Outcome::Fail, broken->second};
-        } else if (name.starts_with("conv.mxcsr") && !HasSse()) {
-            verdict = {Outcome::NotApplicable, "not applicable: this processor has no SSE, so no MXCSR"};
-        }
-        lines.push_back({name, verdict});
+        lines.push_back({std::string(row.Name), std::move(seen)});
         terminal.Write(Shown(lines.back()));
     }
 

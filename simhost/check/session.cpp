@@ -4,7 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "protocol.h"
+#include "check_table.h"
+#include "child_runtime.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -16,12 +17,11 @@ namespace {
 
 using quobrell::thunk::ThunkFrame;
 
-std::uint32_t CallAlignment = 16;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): for the crash filter
-
 // What the callee finds in the callee-saved registers; none is a usable
 // address.
 constexpr std::array<std::uint32_t, 4> Sentinels{0xB1B1B1B1, 0x51515151, 0xD1D1D1D1, 0xBEBEBEBE};
 constexpr std::array<const char*, 4> RegisterNames{"EBX", "ESI", "EDI", "EBP"};
+constexpr std::array<std::string_view, 4> RegisterChecks{conv::EbxKept, conv::EsiKept, conv::EdiKept, conv::EbpKept};
 // The stack alignments a host's calls come with, ESP mod 16 at entry: the
 // one GCC-built code expects first, then the three others a Delphi host
 // gives as well.
@@ -31,13 +31,7 @@ constexpr std::uint32_t NoCall = 16;
 constexpr std::uint32_t FpuExceptionFlags = 0x3F;
 constexpr std::uint32_t FpuEmptyTags = 0xFFFF;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+std::uint32_t CallAlignment = NoCall;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): for the crash filter
 
 std::size_t ValuesOnStack(std::uint32_t tags)
 {
@@ -61,26 +55,34 @@ std::string ExceptionFlags(std::uint32_t flags)
     return shown;
 }
 
+// A rule of the calling convention broken, under the check of its row.
+void Broke(std::string_view check, const std::string& reason)
+{
+    Say(Message::Convention, std::string(check) + " " + reason);
+}
+
 // What the x87 unit holds that the host's next floating-point instruction
 // would trip on: a value on its stack, an exception the host's control
 // word leaves unmasked.
 void SayFpuLeft(const ThunkFrame& frame, const std::string& doing)
 {
     if (frame.FpuTagFound != FpuEmptyTags) {
-        Say("CONV conv.x87_stack_empty " + doing + " left " + Count(ValuesOnStack(frame.FpuTagFound), "value") +
-            " on the x87 stack (tag word " + Hex4(frame.FpuTagFound) + ")");
+        Broke(conv::X87StackEmpty, doing + " left " + Count(ValuesOnStack(frame.FpuTagFound), "value") +
+                                       " on the x87 stack (tag word " + Hex4(frame.FpuTagFound) + ")");
     }
     const std::uint32_t pending = frame.FpuStatusFound & FpuExceptionFlags & ~std::uint32_t{HostFpuControl};
     if (pending != 0) {
-        Say("CONV conv.x87_no_pending_exception " + doing + " left " + ExceptionFlags(pending) +
-            " pending, unmasked in the host's control word (status word " + Hex4(frame.FpuStatusFound) + ")");
+        Broke(conv::X87NoPendingException, doing + " left " + ExceptionFlags(pending) +
+                                               " pending, unmasked in the host's control word (status word " +
+                                               Hex4(frame.FpuStatusFound) + ")");
     }
 }
 
 // Calls through the thunk and says every rule of the calling convention the
-// callee broke. `conventionName` names the argument-bytes check.
+// callee broke. `bytesCheck` names the argument-bytes check; a load or a
+// free is no export call and has no alignment of its own.
 std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& words, std::uint32_t expectedBytes,
-                      const std::string& doing, const std::string& bytesCheck, std::uint32_t alignment)
+                      const std::string& doing, std::string_view bytesCheck, std::uint32_t alignment)
 {
     const bool floatingPointOnly = alignment == NoCall;
     ThunkFrame frame{};
@@ -95,20 +97,21 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
         frame.Controls |= quobrell::thunk::LoadMxcsr;
     }
     frame.StackSkew = floatingPointOnly ? 0 : quobrell::thunk::SkewFor(alignment);
-    Say("DOING " + doing);
+    Say(Message::Doing, doing);
     CallAlignment = alignment;
     const std::uint32_t eax = QuobrellStdcallThunk(&frame);
     CallAlignment = NoCall;
 
-    const std::string suffix = floatingPointOnly ? "_kept_by_load" : "_kept";
+    const std::string_view fpuCheck = floatingPointOnly ? conv::FpuControlWordKeptByLoad : conv::FpuControlWordKept;
+    const std::string_view mxcsrCheck = floatingPointOnly ? conv::MxcsrKeptByLoad : conv::MxcsrKept;
     if ((frame.FpuControlFound & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
-        Say("CONV conv.fpu_control_word" + suffix + " " + doing + " changed the x87 control word from " +
-            Hex4(HostFpuControl) + " to " + Hex4(frame.FpuControlFound));
+        Broke(fpuCheck, doing + " changed the x87 control word from " + Hex4(HostFpuControl) + " to " +
+                            Hex4(frame.FpuControlFound));
     }
     if ((frame.Controls & quobrell::thunk::LoadMxcsr) != 0 &&
         (frame.MxcsrFound & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
-        Say("CONV conv.mxcsr" + suffix + " " + doing + " changed MXCSR's controls from " + Hex4(HostMxcsr) + " to " +
-            Hex4(frame.MxcsrFound));
+        Broke(mxcsrCheck, doing + " changed MXCSR's controls from " + Hex4(HostMxcsr) + " to " +
+                              Hex4(frame.MxcsrFound));
     }
     SayFpuLeft(frame, doing);
     if (floatingPointOnly) {
@@ -116,32 +119,19 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
     }
     const auto shift = static_cast<std::int32_t>(frame.EspAfter - frame.EspBefore);
     if (shift != 0) {
-        Say("CONV " + bytesCheck + " " + doing + " removed " +
-            std::to_string(static_cast<std::int64_t>(expectedBytes) + shift) + " bytes of arguments, not " +
-            std::to_string(expectedBytes));
+        Broke(bytesCheck, doing + " removed " + std::to_string(static_cast<std::int64_t>(expectedBytes) + shift) +
+                              " bytes of arguments, not " + std::to_string(expectedBytes));
     }
     for (std::size_t r = 0; r < Sentinels.size(); ++r) {
         if (frame.Found[r] != Sentinels.at(r)) {
-            Say("CONV conv." + Lower(RegisterNames.at(r)) + "_kept " + doing + " changed " +
-                RegisterNames.at(r) + " from " + HexWord(Sentinels.at(r)) + " to " + HexWord(frame.Found[r]));
+            Broke(RegisterChecks.at(r), doing + " changed " + RegisterNames.at(r) + " from " +
+                                            HexWord(Sentinels.at(r)) + " to " + HexWord(frame.Found[r]));
         }
     }
     if ((frame.EflagsFound & quobrell::thunk::DirectionFlag) != 0) {
-        Say("CONV conv.direction_flag_clear " + doing + " returned with the direction flag set");
+        Broke(conv::DirectionFlagClear, doing + " returned with the direction flag set");
     }
     return eax;
-}
-
-std::string Snake(const char* name)
-{
-    std::string snake;
-    for (const char* c = name; *c != '\0'; ++c) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-        if (std::isupper(static_cast<unsigned char>(*c)) != 0 && !snake.empty()) {
-            snake += '_';
-        }
-        snake += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-    return snake;
 }
 
 }  // namespace
@@ -166,11 +156,12 @@ std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path)
     const std::string_view bytes = start.Value().Bytes;
     const std::uint32_t header = LittleEndianField(bytes, 0x3C, 4);
     constexpr std::uint32_t relocationsStripped = 0x0001;
-    constexpr std::uint32_t optional = 24;
+    constexpr std::uint64_t optional = 24;
+    constexpr std::uint64_t relocationDirectory = 96 + 8 * 5;
     const bool stripped = (LittleEndianField(bytes, header + 22ULL, 2) & relocationsStripped) != 0;
-    const std::uint32_t relocationBytes = LittleEndianField(bytes, header + optional + 96ULL + 8 * 5 + 4, 4);
-    return PreferredPlace{LittleEndianField(bytes, header + optional + 28ULL, 4),
-                          LittleEndianField(bytes, header + optional + 56ULL, 4), !stripped && relocationBytes != 0};
+    const std::uint32_t relocationBytes = LittleEndianField(bytes, header + optional + relocationDirectory + 4, 4);
+    return PreferredPlace{LittleEndianField(bytes, header + optional + 28, 4),
+                          LittleEndianField(bytes, header + optional + 56, 4), !stripped && relocationBytes != 0};
 }
 
 Session::Session(const std::string& path, std::uint32_t rotation) : rotation_(rotation)
@@ -216,50 +207,49 @@ void Session::Unload()
     }
 }
 
-std::optional<std::string> Session::Missing(std::initializer_list<const char*> names) const
+std::optional<std::string> Session::Missing() const
 {
-    for (const char* name : names) {
-        if (GetProcAddress(module_, name) == nullptr) {
-            return std::string(name);
+    for (const PluginExport& e : PluginExports) {
+        if (GetProcAddress(module_, std::string(e.Name).c_str()) == nullptr) {
+            return std::string(e.Name);
         }
     }
     return std::nullopt;
 }
 
-std::uint32_t Session::Invoke(const char* name, std::uint32_t expectedBytes, const std::string& doing,
-                              const std::vector<std::uint32_t>& words)
+std::uint32_t Session::Invoke(Export which, const std::string& doing, const std::vector<std::uint32_t>& words)
 {
-    const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, name));
-    const std::uint32_t call = calls_[name]++;
-    return Checked(function, words, expectedBytes, doing,
-                   "conv." + Snake(name) + "_removes_" + std::to_string(expectedBytes) + "_bytes",
+    const PluginExport& e = Exported(which);
+    const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, std::string(e.Name).c_str()));
+    const std::uint32_t call = calls_.at(static_cast<std::size_t>(which))++;
+    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
                    Alignments.at((call + rotation_) % Alignments.size()));
 }
 
 std::uint32_t Session::Name()
 {
-    return Invoke("Name", 0, "Name()", {});
+    return Invoke(Export::Name, "Name()", {});
 }
 
 std::uint32_t Session::Information()
 {
-    return Invoke("Information", 0, "Information()", {});
+    return Invoke(Export::Information, "Information()", {});
 }
 
 void Session::InstallInformation(void* record)
 {
-    Invoke("InstallInformation", 4, "InstallInformation(record)",
+    Invoke(Export::InstallInformation, "InstallInformation(record)",
            {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record))});
 }
 
 void Session::Setup()
 {
-    Invoke("Setup", 0, "Setup()", {});
+    Invoke(Export::Setup, "Setup()", {});
 }
 
 std::uint8_t Session::IsCalled()
 {
-    return static_cast<std::uint8_t>(Invoke("IsCalled", 0, "IsCalled()", {}) & 0xFFU);
+    return static_cast<std::uint8_t>(Invoke(Export::IsCalled, "IsCalled()", {}) & 0xFFU);
 }
 
 std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
@@ -271,7 +261,7 @@ std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
     host.Created(channel);
     const std::string doing = "Create(" + std::to_string(channel) + ")";
     host.Serving(channel, doing);
-    const std::uint32_t instance = Invoke("Create", 4 + sizeof record, doing, words);
+    const std::uint32_t instance = Invoke(Export::Create, doing, words);
     host.Serving(std::nullopt);
     return instance;
 }
@@ -280,7 +270,7 @@ void Session::Call(CheckHost& host, std::int32_t channel)
 {
     const std::string doing = "Call(" + std::to_string(channel) + ")";
     host.Serving(channel, doing);
-    Invoke("Call", 4, doing, {static_cast<std::uint32_t>(channel)});
+    Invoke(Export::Call, doing, {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
 }
 
@@ -288,7 +278,7 @@ void Session::Free(CheckHost& host, std::int32_t channel)
 {
     const std::string doing = "Free(" + std::to_string(channel) + ")";
     host.Serving(channel, doing);
-    Invoke("Free", 4, doing, {static_cast<std::uint32_t>(channel)});
+    Invoke(Export::Free, doing, {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
     host.Freed(channel);
 }

@@ -7,14 +7,15 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "boundary/host_records.h"
 #include "check_host.h"
+#include "exports.h"
 
 namespace simhost::check {
 
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] const std::string& Problem() const { return problem_; }
     [[nodiscard]] HMODULE Module() const { return module_; }
     // The first of the eight exports missing, if any.
-    [[nodiscard]] std::optional<std::string> Missing(std::initializer_list<const char*> names) const;
+    [[nodiscard]] std::optional<std::string> Missing() const;
 
     // The exports. Results as the host reads them: AL for IsCalled.
     std::uint32_t Name();
@@ -62,13 +63,12 @@ public:
     void Unload();
 
 private:
-    std::uint32_t Invoke(const char* name, std::uint32_t expectedBytes, const std::string& doing,
-                         const std::vector<std::uint32_t>& words);
+    std::uint32_t Invoke(Export which, const std::string& doing, const std::vector<std::uint32_t>& words);
 
     HMODULE module_ = nullptr;
     std::string problem_;
     std::uint32_t rotation_ = 0;
-    std::map<std::string, std::uint32_t> calls_;  // by export
+    std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
     void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded
 };
 

@@ -1,0 +1,178 @@
+#include "child_runtime.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "check_table.h"
+#include "exports.h"
+#include "guarded.h"
+#include "import_patch.h"
+#include "session.h"
+#include "simhost/cp932.h"
+
+namespace simhost::check {
+
+namespace {
+
+// Message boxes the plug-in shows are caught, said and answered OK.
+int WINAPI CaughtMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/)
+{
+    Say(Message::Box, Cp932ToUtf8(text != nullptr ? text : "") + " (caption " +
+                          Cp932ToUtf8(caption != nullptr ? caption : "") + ")");
+    return IDOK;
+}
+int WINAPI CaughtMessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/)
+{
+    bool valid = false;
+    Say(Message::Box, Utf16ToUtf8(text != nullptr ? text : L"", valid) + " (caption " +
+                          Utf16ToUtf8(caption != nullptr ? caption : L"", valid) + ")");
+    return IDOK;
+}
+int WINAPI CaughtMessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD /*language*/)
+{
+    return CaughtMessageBoxA(owner, text, caption, type);
+}
+int WINAPI CaughtMessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD /*language*/)
+{
+    return CaughtMessageBoxW(owner, text, caption, type);
+}
+
+// "0x1234abcd" without the heap.
+std::size_t PutHex(char* text, std::size_t at, std::uint32_t value)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    text[at++] = '0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    text[at++] = 'x';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        text[at++] = digits[(value >> static_cast<unsigned>(shift)) & 0xFU];
+    }
+    return at;
+}
+
+std::size_t Put(char* text, std::size_t at, std::size_t room, const char* what)
+{
+    while (*what != '\0' && at + 1 < room) {
+        text[at++] = *what++;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    }
+    return at;
+}
+
+// Runs on what stack is left, even after a stack overflow: no heap, fixed
+// buffers. The exit that follows skips the plug-in's detach, which could
+// crash again.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
+{
+    static std::array<char, 1024> line{};
+    static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+    std::size_t at = PutHex(line.data(), 0, static_cast<std::uint32_t>(record.ExceptionCode));
+    line.at(at++) = ' ';
+    at = PutHex(line.data(), at, static_cast<std::uint32_t>(address));
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(record.ExceptionAddress, &region, sizeof region) != 0 && region.AllocationBase != nullptr &&
+        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), module.data(),
+                           static_cast<DWORD>(module.size() - 1)) != 0) {
+        const char* name = module.data();
+        for (const char* c = module.data(); *c != '\0'; ++c) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+            if (*c == '\\' || *c == '/') {
+                name = c + 1;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+            }
+        }
+        at = Put(line.data(), at, line.size(), " ");
+        at = Put(line.data(), at, line.size(), name);
+        at = Put(line.data(), at, line.size(), "+");
+        at = PutHex(line.data(), at,
+                    static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
+    }
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+        std::array<char, 256> guard{};
+        if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+            at = Put(line.data(), at, line.size(), " ");
+            at = Put(line.data(), at, line.size(), guard.data());
+        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
+            at = Put(line.data(), at, line.size(), guard.data());
+        }
+    }
+    Say(Message::Crash, std::string_view(line.data(), at));
+    // The stack alignment the export was entered with, for a crash that
+    // happens at one alignment only.
+    if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
+        static std::array<char, 3> digits{};
+        std::size_t length = 0;
+        if (alignment >= 10) {
+            digits.at(length++) = '1';
+        }
+        digits.at(length++) = static_cast<char>('0' + alignment % 10);
+        Say(Message::Aligned, std::string_view(digits.data(), length));
+    }
+    TerminateProcess(GetCurrentProcess(), 0);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+std::string_view ResultWord(Outcome kind)
+{
+    switch (kind) {
+    case Outcome::Fail: return "FAIL";
+    case Outcome::NotRun: return "NOTRUN";
+    default: return "PASS";
+    }
+}
+
+}  // namespace
+
+void Say(Message kind, std::string_view text)
+{
+    // One line at a time, from whichever thread; the buffer is static, for
+    // the crash filter after a stack overflow.
+    static std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    static std::array<char, MessageRoom> line{};
+    while (busy.test_and_set(std::memory_order_acquire)) {
+        Sleep(0);
+    }
+    const std::size_t length = EncodeMessage(ReportMark, kind, text, line);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(length), &written, nullptr);
+    busy.clear(std::memory_order_release);
+}
+
+int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bugprone-easily-swappable-parameters)
+{
+    SetUnhandledExceptionFilter(&ReportCrash);
+    const CheckRow* check = FindCheck(name);
+    if (check == nullptr || check->InProcess == nullptr) {
+        Say(Message::Result, "FAIL there is no check " + name + " to run in a process of its own");
+        return 0;
+    }
+    // Each check starts the exports at another stack alignment.
+    Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
+    if (!session.Loaded()) {
+        Say(Message::Result, "FAIL " + session.Problem());
+        return 0;
+    }
+    static const std::array<Replacement, 4> boxes{{
+        {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
+        {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
+        {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
+        {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
+    }};
+    Verdict verdict;
+    if (const std::optional<std::string> missing = session.Missing()) {
+        verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
+    } else {
+        const ImportPatch caught(session.Module(), boxes);
+        verdict = check->InProcess(session);
+    }
+    session.Unload();
+    Say(Message::Result, std::string(ResultWord(verdict.Kind)) + " " + verdict.Reason);
+    return 0;
+}
+
+}  // namespace simhost::check
