@@ -22,6 +22,21 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     return channel;
 }
 
+// The longest a check's export call may be allowed: a day.
+constexpr std::uint32_t LongestTimeout = 86400;
+
+Result<std::uint32_t> TimeoutValue(std::string_view text)
+{
+    std::uint32_t seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
+        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
+                                              std::to_string(LongestTimeout));
+    }
+    return seconds;
+}
+
 // Where the value of a text option goes; null for any other name.
 std::optional<std::string>* TextOption(Options& options, std::string_view name)
 {
@@ -36,6 +51,9 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     }
     if (name == "--check-one") {
         return &options.CheckOne;
+    }
+    if (name == "--report") {
+        return &options.Report;
     }
     return nullptr;
 }
@@ -66,12 +84,22 @@ bool MixesCheckWithARun(const Options& options)
 std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
 {
     std::optional<std::string>* text = TextOption(options, name);
-    const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+    const bool repeated = text != nullptr         ? text->has_value()
+                          : name == "--timeout" ? options.Timeout.has_value()
+                                                : options.Channel.has_value();
     if (repeated) {
         return std::string(name) + " is given twice";
     }
     if (text != nullptr) {
         *text = std::move(value);
+        return std::nullopt;
+    }
+    if (name == "--timeout") {
+        const Result<std::uint32_t> seconds = TimeoutValue(value);
+        if (!seconds.Ok()) {
+            return seconds.Problem();
+        }
+        options.Timeout = seconds.Value();
         return std::nullopt;
     }
     const Result<std::int32_t> channel = ChannelValue(value);
@@ -99,7 +127,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
-        if (TextOption(options, name) == nullptr && name != "--channel") {
+        if (TextOption(options, name) == nullptr && name != "--channel" && name != "--timeout") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument \"" + std::string(argument) + "\"");
@@ -113,7 +141,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         }
     }
     if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no other option but --dll");
+        return Result<Options>::Failure("--check takes no other option but --dll and --timeout");
+    }
+    if (options.Timeout.has_value() && !options.Check) {
+        return Result<Options>::Failure("--timeout goes with --check");
+    }
+    if (options.Report.has_value() && !options.CheckOne.has_value()) {
+        return Result<Options>::Failure("--report goes with --check-one");
     }
     return options;
 }
@@ -135,7 +169,9 @@ std::string HelpText(std::string_view program)
            "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
            "  --check         check the plug-in against the host's rules, one line a\n"
            "                  check (PASS, FAIL, or NOTE: a fact that breaks no rule);\n"
-           "                  takes only --dll\n"
+           "                  takes only --dll and --timeout\n"
+           "  --timeout S     with --check: the seconds one call of the plug-in may run\n"
+           "                  without calling the host (default 10; 0: no limit)\n"
            "  -h, --help      show this text\n"
            "\n"
            "A board file is UTF-8 text, one user a line, # starts a comment:\n"

@@ -4,6 +4,8 @@
 // that check's result and the rest still run.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,17 +22,25 @@ struct Verdict {
     std::string Reason;  // for a pass, what was seen, if worth showing
 };
 
-// The checker: `path` as Windows opens it, `shown` as the user gave it.
-// Exit statuses as CheckStatus below.
-[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, Terminal& terminal);
+struct CheckSettings {
+    std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
+};
 
-// A check's own process: runs the named one and says what it saw.
-[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path);
+// The checker: `path` as Windows opens it, `shown` as the user gave it.
+// Exit statuses below.
+[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings,
+                            Terminal& terminal);
+
+// A check's own process: runs the named one and says what it saw on the
+// report channel the checker gave it ("HANDLE:MARK"), or on standard output.
+[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
+                              const std::optional<std::string>& report);
 
 // Exit statuses of the checker.
 inline constexpr int ChecksHeld = 0;
 inline constexpr int ChecksBroke = 1;
 inline constexpr int NotADll = 2;
 inline constexpr int ChecksNotRun = 3;
+inline constexpr int CheckerFailed = 4;  // the checker itself could not go on
 
 }  // namespace simhost::check

@@ -3,15 +3,21 @@
 # status and its lines: with status 1, exactly the checks given fail, with
 # the given lines (patterns), in order; otherwise no check fails and the
 # given line is among them. With "-" as the line, only the status and that
-# nothing fails.
-# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [LINE...]
+# nothing fails. Options after the lines (each starting "--") go to the
+# checker.
+# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [LINE...] [OPTION...]
 set -uo pipefail
 wine_run=$1 prefix=$2 simhost=$3 dll=$4 want_status=$5 want_line=$6
-want_fails=("${@:6}")
+want_fails=("$want_line")
+shift 6
+while (($# > 0)) && [[ $1 != --* ]]; do
+  want_fails+=("$1")
+  shift
+done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$out" 2>/dev/null
+"$wine_run" "$prefix" "$simhost" --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
 status=$?
 failed=0
 if ((status != want_status)); then
