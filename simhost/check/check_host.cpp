@@ -32,10 +32,13 @@ std::string ReplyTakenBack;
 
 constexpr std::size_t ReplyLimit = 255;
 constexpr std::size_t TextLimit = 4096;
+// How far a text is followed to its NUL: far enough for any text a
+// plug-in means, and a bound on the time a call of the host may take.
+constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)> RuleChecks{
     "host.contexts_of_the_channel", "table.nothing_after_free", "host.channels_asked_within_0_100",
-    "host.texts_nul_ended_cp932", "host.is_online_asked_first"};
+    "host.texts_nul_ended_cp932", "host.is_online_asked_first", "host.texts_within_4_kib"};
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
@@ -307,9 +310,9 @@ void CheckHost::CheckChannel(std::size_t entry, std::int32_t channel)
 void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
 {
     std::string bytes;
-    const std::string problem = WhyNotAText(text, bytes);
-    if (!problem.empty()) {
-        Breaks(CallRule::Text, EntryName(entry) + "'s " + what + " " + problem);
+    const TextProblem problem = WhyNotAText(text, bytes);
+    if (!problem.Why.empty()) {
+        Breaks(problem.OnlyLong ? CallRule::LongText : CallRule::Text, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
 }
 
@@ -382,26 +385,31 @@ void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const 
 }
 // NOLINTEND(bugprone-easily-swappable-parameters)
 
-std::string WhyNotAText(const char* address, std::string& text)
+TextProblem WhyNotAText(const char* address, std::string& text)
 {
     if (address == nullptr) {
-        return "is null";
+        return {"is null"};
     }
     if (ReplyBlock && ReplyBlock->Revoked() && ReplyBlock->Holds(address)) {
-        return "at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
-               " is InputLine's reply, " + ReplyTakenBack;
+        return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
+                " is InputLine's reply, " + ReplyTakenBack};
     }
-    const std::size_t readable = ReadableBytes(address, TextLimit);
+    const std::size_t readable = ReadableBytes(address, TextScanLimit);
     const std::string_view bytes(address, readable);
     const std::size_t end = bytes.find('\0');
     if (end == std::string_view::npos) {
-        return readable < TextLimit ? "has no NUL in the " + Count(readable, "byte") + " that may be read"
-                                    : "has no NUL within " + std::to_string(TextLimit) + " bytes";
+        return {readable < TextScanLimit ? "has no NUL in the " + Count(readable, "byte") + " that may be read"
+                                         : "has no NUL within " + Count(TextScanLimit, "byte")};
     }
     text.assign(address, end);
     if (!text.empty() &&
         MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) == 0) {
-        return "is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "");
+        return {"is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "")};
+    }
+    if (end >= TextLimit) {
+        return {"is " + Count(end, "byte") + " long before its NUL, over the " + std::to_string(TextLimit) +
+                    " a host may keep of a text",
+                true};
     }
     return {};
 }

@@ -36,7 +36,8 @@ inline constexpr std::uint32_t MxcsrControlBits = 0xFFC0;
 // OnlineFirst: a telegram for a channel, or the user data of one other than
 // the instance's own, only after an IsOnline answer of exactly 1 in AL for
 // it within the same export call.
-enum class CallRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, Count };
+// LongText: a text over 4 KiB that does end, a hazard rather than a rule.
+enum class CallRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, Count };
 
 // The check that judges a rule on every channel.
 [[nodiscard]] std::string_view RuleCheck(CallRule rule);
@@ -104,9 +105,14 @@ private:
     std::array<std::size_t, static_cast<std::size_t>(CallRule::Count)> count_{};
 };
 
-// What a text at this address is, for a reason: empty when it is a C text
-// of valid code page 932 within 4 KiB; `text` receives its bytes. A reply
-// the host has taken back is named as such.
-[[nodiscard]] std::string WhyNotAText(const char* address, std::string& text);
+// What is wrong with a text at this address, for a reason: nothing when it
+// is a C text of valid code page 932 within 4 KiB; `text` receives its
+// bytes. A reply the host has taken back is named as such. OnlyLong: it
+// does end, after more than 4 KiB, which breaks no rule but is a hazard.
+struct TextProblem {
+    std::string Why;
+    bool OnlyLong = false;
+};
+[[nodiscard]] TextProblem WhyNotAText(const char* address, std::string& text);
 
 }  // namespace simhost::check

@@ -113,6 +113,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
     static std::array<char, 1024> line{};
     static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    bool hazard = false;
     const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
     std::size_t at = PutHex(line.data(), 0, static_cast<std::uint32_t>(record.ExceptionCode));
     line.at(at++) = ' ';
@@ -135,15 +136,21 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
     }
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
         std::array<char, 256> guard{};
+        GuardRead read = GuardRead::Breach;
         if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
             at = Put(line.data(), at, line.size(), " ");
             at = Put(line.data(), at, line.size(), guard.data());
-        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
+        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size(), read) != 0) {
+            const bool wrote = record.ExceptionInformation[0] == 1;
+            at = Put(line.data(), at, line.size(), wrote ? " wrote " : " read ");
             at = Put(line.data(), at, line.size(), guard.data());
+            hazard = !wrote && read == GuardRead::Hazard;
         }
     }
     Say(Message::Crash, std::string_view(line.data(), at));
+    if (hazard) {
+        Say(Message::Hazard, "a read past the record");
+    }
     // The stack alignment the export was entered with, for a crash that
     // happens at one alignment only.
     if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
@@ -163,6 +170,7 @@ std::string_view ResultWord(Outcome kind)
 {
     switch (kind) {
     case Outcome::Fail: return "FAIL";
+    case Outcome::Warn: return "WARN";
     case Outcome::NotRun: return "NOTRUN";
     default: return "PASS";
     }

@@ -14,6 +14,7 @@ struct Guard {
     std::size_t Size = 0;
     std::array<char, 64> Label{};
     std::array<char, 96> Revoked{};  // why its bytes are gone, when they are
+    GuardRead Read = GuardRead::Breach;
 };
 
 struct Touch {
@@ -77,7 +78,7 @@ Guard* SlotOf(std::uintptr_t dataEnd)
 
 }  // namespace
 
-GuardedBlock::GuardedBlock(std::size_t size, std::string_view label) : size_(size)
+GuardedBlock::GuardedBlock(std::size_t size, std::string_view label, GuardRead read) : size_(size)
 {
     const std::size_t page = PageSize();
     const std::size_t dataPages = (size + page - 1) / page + (size == 0 ? 1 : 0);
@@ -92,6 +93,7 @@ GuardedBlock::GuardedBlock(std::size_t size, std::string_view label) : size_(siz
     if (free != Guards.end()) {
         free->DataEnd = reinterpret_cast<std::uintptr_t>(guard);
         free->Size = size;
+        free->Read = read;
         const std::size_t length = label.size() < free->Label.size() - 1 ? label.size() : free->Label.size() - 1;
         std::memcpy(free->Label.data(), label.data(), length);
     }
@@ -132,8 +134,9 @@ GuardedBlock::~GuardedBlock()
     VirtualFree(base_, 0, MEM_RELEASE);
 }
 
-std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room)
+std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room, GuardRead& read)
 {
+    read = GuardRead::Breach;
     static const std::size_t page = PageSize();
     const Guard* hit = std::find_if(Guards.begin(), Guards.end(), [&](const Guard& slot) {
         return slot.DataEnd != 0 && address >= slot.DataEnd && address - slot.DataEnd < page;
@@ -153,6 +156,7 @@ std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t roo
         return Append(text, at, room, stale->Revoked.data());
     }
     if (hit != Guards.end()) {
+        read = hit->Read;
         const std::uintptr_t past = address - hit->DataEnd;
         std::size_t at = AppendNumber(text, 0, room, past + 1);
         at = Append(text, at, room, past == 0 ? " byte past the " : " bytes past the ");

@@ -14,10 +14,15 @@
 
 namespace simhost::check {
 
+// What a read past the block's end is: a rule broken, as a write past it
+// always is, or only a hazard (a record that a host may well follow with
+// more of its own).
+enum class GuardRead { Breach, Hazard };
+
 class GuardedBlock {
 public:
     // `size` bytes, the last one just before the guard page; zero-filled.
-    GuardedBlock(std::size_t size, std::string_view label);
+    GuardedBlock(std::size_t size, std::string_view label, GuardRead read = GuardRead::Breach);
     ~GuardedBlock();
     GuardedBlock(const GuardedBlock&) = delete;
     GuardedBlock& operator=(const GuardedBlock&) = delete;
@@ -55,9 +60,9 @@ public:
 };
 
 // For an access violation at `address`: "3 bytes past the 255 bytes of the
-// reply" when it fell in a live block's guard page, else empty. Uses no
-// heap, for the crash filter.
-std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room);
+// reply" when it fell in a live block's guard page, else empty; `read`
+// receives how a read there is judged. Uses no heap, for the crash filter.
+std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room, GuardRead& read);
 
 // For an access violation at `address` inside the host's code: "gave entry
 // 13 GetUserData a result buffer of which byte 41 of 63, at 0x..., is not

@@ -47,10 +47,10 @@ Verdict FixedText(std::uint32_t address, const char* what)
 {
     std::string text;
     // The export's result is an address in EAX.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const std::string problem = WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);
-    if (!problem.empty()) {
-        return Fail(std::string(what) + "'s text " + problem);
+    const TextProblem problem =
+        WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);  // NOLINT(performance-no-int-to-ptr)
+    if (!problem.Why.empty()) {
+        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail, std::string(what) + "'s text " + problem.Why};
     }
     return Pass(Shown(text));
 }
@@ -88,7 +88,7 @@ Verdict InformationText(Session& session)
 Verdict InstallWithinRecord(Session& session)
 {
     for (int k = 0; k < EveryAlignment; ++k) {
-        const GuardedBlock record(sizeof(TInstallInformation), "the install record");
+        const GuardedBlock record(sizeof(TInstallInformation), "the install record", GuardRead::Hazard);
         session.InstallInformation(record.Data());
     }
     return Pass();
@@ -343,6 +343,7 @@ template Verdict EveryChannelKeeps<CallRule::Context>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::ChannelRange>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::Text>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::OnlineFirst>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::LongText>(Session& session);
 template Verdict ReplyOf<Reply::Null>(Session& session);
 template Verdict ReplyOf<Reply::Empty>(Session& session);
 template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);

@@ -107,6 +107,11 @@ Said Understand(const std::vector<Decoded>& messages)
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";
             }
             break;
+        case Message::Hazard:
+            if (said.Crashed) {
+                said.Result->Kind = Outcome::Warn;
+            }
+            break;
         case Message::Breach: {
             const auto [check, reason] = FirstWord(text);
             said.Breaches[std::string(check)] = reason;
@@ -114,7 +119,10 @@ Said Understand(const std::vector<Decoded>& messages)
         }
         case Message::Result: {
             const auto [kind, reason] = FirstWord(text);
-            said.Result = Verdict{kind == "FAIL" ? Outcome::Fail : kind == "NOTRUN" ? Outcome::NotRun : Outcome::Pass,
+            said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
+                                  : kind == "WARN"   ? Outcome::Warn
+                                  : kind == "NOTRUN" ? Outcome::NotRun
+                                                     : Outcome::Pass,
                                   std::string(reason)};
             break;
         }
@@ -151,7 +159,9 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
 {
     const std::string& doing = said.Doing;
     std::optional<Verdict>& result = said.Result;
-    const bool failed = result.has_value() && (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun);
+    // A crash ends the process there, whatever it is judged.
+    const bool failed = result.has_value() &&
+                        (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun || said.Crashed);
     switch (run.How) {
     case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
     case ChildRun::End::Tampered:
@@ -239,9 +249,10 @@ std::string Escaped(std::string_view text)
 void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
                    std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
 {
+    const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
         if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
-            ruleHeld[std::string(row.Name)] = seen.Kind != Outcome::Fail;
+            ruleHeld[std::string(row.Name)] = !broken(seen);
             return;
         }
     }
@@ -249,11 +260,23 @@ void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>
         const std::string name(RuleCheck(static_cast<CallRule>(rule)));
         const auto breach = seenHere.find(name);
         const auto held = ruleHeld.find(name);
-        if (seen.Kind != Outcome::Fail && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
-            seen = {Outcome::Fail, breach->second};
+        if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
+            const CheckRow* judged = FindCheck(name);
+            seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
+                    breach->second};
             return;
         }
     }
+}
+
+// A FAIL rests on a rule only: what breaks a check that rests on a hazard
+// is a WARN.
+Verdict OnItsBasis(const CheckRow& row, Verdict seen)
+{
+    if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
+        seen.Kind = Outcome::Warn;
+    }
+    return seen;
 }
 
 std::string Shown(const Line& line)
@@ -321,7 +344,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             const auto breach = breaches.find(row.Name);
             seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
         }
-        lines.push_back({std::string(row.Name), std::move(seen)});
+        lines.push_back({std::string(row.Name), OnItsBasis(row, std::move(seen))});
         terminal.Write(Shown(lines.back()));
     }
 

@@ -81,12 +81,29 @@ void SendLine(const THostInterface& host, const char* text)
 }
 #pragma GCC diagnostic pop
 
-// A text of 5000 bytes with no NUL in it.
-[[maybe_unused]] constexpr std::array<char, 5000> Unended = [] {
-    std::array<char, 5000> text{};
-    text.fill('A');
-    return text;
-}();
+// A text with no NUL in it before memory that may not be read: a page of
+// its own, and the rest of its reservation uncommitted.
+[[maybe_unused]] const char* Unended()
+{
+    static char* const page = [] {
+        auto* text = static_cast<char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        std::memset(text, 'A', 4096);
+        return text;
+    }();
+    return page;
+}
+
+// A text that does end, after more than a host may keep of it.
+template <std::size_t Length>
+[[maybe_unused]] const char* Long()
+{
+    static const std::array<char, Length + 1> text = [] {
+        std::array<char, Length + 1> bytes{};
+        std::fill_n(bytes.begin(), Length, 'A');
+        return bytes;
+    }();
+    return text.data();
+}
 
 // The command: a greeting, the prompt, the scan, a telegram to everybody in
 // the chat.
@@ -94,7 +111,9 @@ void SendLine(const THostInterface& host, const char* text)
 {
     const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
 #ifdef MISBEHAVE_TEXT_UNENDED
-    SendLine(host, Unended.data());
+    SendLine(host, Unended());
+#elif defined(MISBEHAVE_TEXT_LONG)
+    SendLine(host, Long<5000>());
 #elif defined(MISBEHAVE_ENTRY_STATE)
     SendLineCarelessly(host, "hello");
 #else
@@ -312,7 +331,9 @@ const char* QUOBRELL_STDCALL Name()
 #endif
 {
 #ifdef MISBEHAVE_NAME_UNENDED
-    return Unended.data();
+    return Unended();
+#elif defined(MISBEHAVE_NAME_LONG)
+    return Long<1000000>();
 #elif defined(MISBEHAVE_NAME_ABSOLUTE)
     // The address as the linker saw it, at the preferred base: right only
     // where nothing moved the DLL.
@@ -348,6 +369,12 @@ void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
     constexpr std::size_t oneTooMany = 0;
 #endif
     std::memset(record, 0, sizeof *record + oneTooMany);
+#ifdef MISBEHAVE_INSTALL_READ_PAST
+    // Looks at what follows the record, as for a version field.
+    if (reinterpret_cast<volatile const unsigned char*>(record)[sizeof *record] == 0xFF) {
+        record->Strings[0].Length = 0;
+    }
+#endif
 #ifdef MISBEHAVE_INSTALL_COUNT
     record->Strings[1].Length = 17;
 #endif
@@ -364,6 +391,13 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
     auto* scratch = static_cast<std::int32_t*>(HeapAlloc(GetProcessHeap(), 0, sizeof(std::int32_t)));
     *scratch = channel;
     HeapFree(GetProcessHeap(), 0, scratch);
+#endif
+#ifdef MISBEHAVE_OOM_OVERFLOWS
+    // As a runtime's memory manager that retries in itself when the heap
+    // gives nothing.
+    if (HeapAlloc(GetProcessHeap(), 0, 64) == nullptr) {
+        (void)Recurse(0);
+    }
 #endif
     Started = true;
     if (!InTable(channel)) {
