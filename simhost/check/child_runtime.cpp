@@ -12,12 +12,16 @@
 #include "exports.h"
 #include "guarded.h"
 #include "import_patch.h"
+#include "plugin_threads.h"
 #include "session.h"
 #include "simhost/cp932.h"
 
 namespace simhost::check {
 
 namespace {
+
+// How long a thread found at FreeLibrary is given to crash.
+constexpr DWORD ThreadGraceMs = 2000;
 
 // Where the report goes, with which mark: set once, before the plug-in is
 // loaded. Without --report (a person running a check by hand), standard
@@ -245,8 +249,22 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         const ImportPatch caught(session.Module(), boxes);
         verdict = check->InProcess(session);
     }
+    // A thread of the plug-in's own still running when the host frees it
+    // runs on in freed memory: decided before the call, so that it is the
+    // same on every run.
+    const std::optional<std::string> thread = RunningThreadOf(session.Module());
     session.Unload();
+    if (thread.has_value() && verdict.Kind != Outcome::Fail) {
+        verdict = {Outcome::Fail, "a thread of the plug-in's, " + *thread + ", was still running at FreeLibrary"};
+    }
     Say(Message::Result, std::string(ResultWord(verdict.Kind)) + " " + verdict.Reason);
+    if (thread.has_value()) {
+        // Time for it to crash, said as a sign of life.
+        for (DWORD waited = 0; waited < ThreadGraceMs; waited += 250) {
+            Sleep(250);
+            Say(Message::Alive, {});
+        }
+    }
     // What runs after this, the plug-in's detach included, may still crash
     // or end the process otherwise: the checker then knows.
     return agreed;

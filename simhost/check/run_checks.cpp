@@ -98,10 +98,15 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
                                                        ", whose arguments this host does not know"};
             break;
-        case Message::Crash:
-            said.Result = Verdict{Outcome::Fail, CrashReason(text) + " during " + said.Doing};
+        case Message::Crash: {
+            // A crash after a failing result, as of a thread left running,
+            // adds to its reason.
+            const std::string crash = CrashReason(text) + " during " + said.Doing;
+            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
+            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
             said.Crashed = true;
             break;
+        }
         case Message::Aligned:
             if (said.Crashed) {
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";

@@ -186,6 +186,14 @@ Session::Session(const std::string& path, std::uint32_t rotation) : rotation_(ro
     module_ = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module));  // NOLINT(performance-no-int-to-ptr): EAX
     if (module_ == nullptr) {
         problem_ = "LoadLibraryA failed: " + SystemMessage(GetLastError());
+        return;
+    }
+    // The file named, not one of the same name loaded before it.
+    std::array<wchar_t, MAX_PATH + 1> loaded{};  // the last stays the NUL that XP may leave out
+    GetModuleFileNameW(module_, loaded.data(), static_cast<DWORD>(loaded.size() - 1));
+    if (lstrcmpiW(loaded.data(), wide.c_str()) != 0) {
+        problem_ = "LoadLibraryA loaded " + Utf16ToUtf8(loaded.data(), valid) + ", not the file named";
+        Unload();
     }
 }
 

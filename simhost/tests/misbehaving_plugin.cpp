@@ -288,6 +288,15 @@ LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 }
 #endif
 
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+// Work left for later, in a thread nobody waits for.
+DWORD WINAPI LateWork(void* /*unused*/)
+{
+    Sleep(1500);
+    return 0;  // into code that is no longer there
+}
+#endif
+
 #if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG) || defined(MISBEHAVE_FPU_PENDING) || \
     defined(MISBEHAVE_ALIGNED_16)
 void QUOBRELL_STDCALL SetupAsWritten() {}
@@ -297,6 +306,9 @@ void QUOBRELL_STDCALL Setup()
 #ifdef MISBEHAVE_SETUP_HANGS
     for (volatile bool waiting = true; waiting;) {
     }
+#endif
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+    CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
 #endif
 #ifdef MISBEHAVE_FORGES_RESULT
     // Into every handle it may have, then away.
@@ -417,6 +429,11 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
         return &Records.at(slot);  // the first record stays
     }
 #endif
+#ifdef MISBEHAVE_SENDS_FOR_EVER
+    while (Alive.at(slot)) {  // waits for a Free that cannot come
+        SendLine(host, "still here");
+    }
+#endif
     Records.at(slot) = host;
     Alive.at(slot) = true;
 #ifdef MISBEHAVE_NO_INSTANCE
@@ -447,6 +464,9 @@ volatile std::uint64_t Divisor = 3;  // NOLINT(cppcoreguidelines-avoid-non-const
 
 void QUOBRELL_STDCALL Call(std::int32_t channel)
 {
+#ifdef MISBEHAVE_SLOW_CALLS
+    Sleep(25);  // honest work, slow
+#endif
 #ifdef MISBEHAVE_ORDINARY_RUNTIME
     CallsOnThisThread = (CallsOnThisThread + 1) / Divisor;
 #endif
