@@ -145,6 +145,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
     static std::array<char, 1024> line{};
     static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    bool hazard = false;
     const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
     std::size_t at = PutHex(line.data(), 0, static_cast<std::uint32_t>(record.ExceptionCode));
     line.at(at++) = ' ';
@@ -166,13 +167,33 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
                     static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
     }
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::array<char, 160> guard{};
-        if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
+        std::array<char, 256> guard{};
+        GuardRead read = GuardRead::Breach;
+        if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+            at = Put(line.data(), at, line.size(), " ");
             at = Put(line.data(), at, line.size(), guard.data());
+        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size(), read) != 0) {
+            const bool wrote = record.ExceptionInformation[0] == 1;
+            at = Put(line.data(), at, line.size(), wrote ? " wrote " : " read ");
+            at = Put(line.data(), at, line.size(), guard.data());
+            hazard = !wrote && read == GuardRead::Hazard;
         }
     }
     Say(Message::Crash, std::string_view(line.data(), at));
+    if (hazard) {
+        Say(Message::Hazard, "a read past the record");
+    }
+    // The stack alignment the export was entered with, for a crash that
+    // happens at one alignment only.
+    if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
+        static std::array<char, 3> digits{};
+        std::size_t length = 0;
+        if (alignment >= 10) {
+            digits.at(length++) = '1';
+        }
+        digits.at(length++) = static_cast<char>('0' + alignment % 10);
+        Say(Message::Aligned, std::string_view(digits.data(), length));
+    }
     TerminateProcess(GetCurrentProcess(), 0);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -181,6 +202,7 @@ std::string_view ResultWord(Outcome kind)
 {
     switch (kind) {
     case Outcome::Fail: return "FAIL";
+    case Outcome::Warn: return "WARN";
     case Outcome::NotRun: return "NOTRUN";
     default: return "PASS";
     }
@@ -240,7 +262,8 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         Say(Message::Result, "FAIL there is no check " + name + " to run in a process of its own");
         return agreed;
     }
-    Session session(path);
+    // Each check starts the exports at another stack alignment.
+    Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
     if (!session.Loaded()) {
         Say(Message::Result, "FAIL " + session.Problem());
         return agreed;
