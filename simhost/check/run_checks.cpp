@@ -275,11 +275,14 @@ void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>
 }
 
 // A FAIL rests on a rule only: what breaks a check that rests on a hazard
-// is a WARN.
+// is a WARN, and one that states a fact at most a NOTE.
 Verdict OnItsBasis(const CheckRow& row, Verdict seen)
 {
     if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
         seen.Kind = Outcome::Warn;
+    }
+    if (row.RestsOn == Basis::Fact && (seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn)) {
+        seen.Kind = Outcome::Note;
     }
     return seen;
 }
@@ -361,23 +364,16 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         return static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [&](const Line& line) { return line.Seen.Kind == kind; }));
     };
-    const std::size_t broke = count(Outcome::Fail);
-    const std::size_t notRun = count(Outcome::NotRun);
+    Tally tally;
+    tally.Checks = lines.size();
+    tally.Failed = count(Outcome::Fail);
+    tally.Warned = count(Outcome::Warn);
+    tally.NotRun = count(Outcome::NotRun);
+    const Summary summary = Summarize(tally, settings.Strict);
     const DWORD tenths = (GetTickCount() - start + 50) / 100;
-    const std::string took = " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s)";
-    const std::string name = FileName(shown);
-    if (broke > 0) {
-        terminal.Write(name + ": " + std::to_string(broke) + " of " + std::to_string(lines.size()) + " checks broke" +
-                       took + "\n");
-        return ChecksBroke;
-    }
-    if (notRun > 0) {
-        terminal.Write(name + ": none of " + std::to_string(lines.size()) + " checks broke, " +
-                       std::to_string(notRun) + " could not run" + took + "\n");
-        return ChecksNotRun;
-    }
-    terminal.Write(name + ": all " + std::to_string(lines.size()) + " checks held" + took + "\n");
-    return ChecksHeld;
+    terminal.Write(FileName(shown) + ": " + summary.Line + " (" + std::to_string(tenths / 10) + "." +
+                   std::to_string(tenths % 10) + " s)\n");
+    return summary.Status;
 }
 
 }  // namespace simhost::check
