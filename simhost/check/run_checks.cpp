@@ -29,22 +29,33 @@ struct Line {
     Verdict Seen;
 };
 
+// The exceptions a plug-in's crash is seen with, by name.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
+    {0xC0000005, "access violation"},
+    {0xC00000FD, "stack overflow"},
+    {0xC0000094, "integer division by zero"},
+    {0xC0000095, "integer overflow"},
+    {0xC000001D, "illegal instruction"},
+    {0xC0000096, "privileged instruction"},
+    {0x80000003, "breakpoint"},
+    {0xC000008C, "array bounds exceeded"},
+    {0xC000008D, "floating-point denormal operand"},
+    {0xC000008E, "floating-point division by zero"},
+    {0xC000008F, "floating-point inexact result"},
+    {0xC0000090, "floating-point invalid operation"},
+    {0xC0000091, "floating-point overflow"},
+    {0xC0000092, "floating-point stack check"},
+    {0xC0000093, "floating-point underflow"},
+    {0xC0000409, "stack buffer overrun: a security check of the compiler's runtime ended it"},
+    {0xC00002B4, "floating-point faults, SSE"},
+    {0xC00002B5, "floating-point traps, SSE"},
+}};
+
 std::string ExceptionName(std::uint32_t code)
 {
-    switch (code) {
-    case 0xC0000005: return " (access violation)";
-    case 0xC00000FD: return " (stack overflow)";
-    case 0xC0000094: return " (integer division by zero)";
-    case 0xC000001D: return " (illegal instruction)";
-    case 0xC0000096: return " (privileged instruction)";
-    case 0x80000003: return " (breakpoint)";
-    case 0xC000008E: return " (floating-point division by zero)";
-    case 0xC0000090: return " (floating-point invalid operation)";
-    case 0xC0000091: return " (floating-point overflow)";
-    case 0xC00002B4: return " (floating-point faults, SSE)";
-    case 0xC00002B5: return " (floating-point traps, SSE)";
-    default: return {};
-    }
+    const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
+                                     [&](const auto& entry) { return entry.first == code; });
+    return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
 }
 
 // A CRASH line: code, address, module+offset, what was overrun.
@@ -189,8 +200,8 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
         return *result;
     }
     if (!result.has_value()) {
-        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended under an exception filter not the "
-                                                                "checker's, with status "
+        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended past the checker's crash filter, "
+                                                                "with status "
                                                               : "the plug-in ended the process with exit status ") +
                                    Status(run.ExitStatus) + " during " + doing};
     }

@@ -333,6 +333,15 @@ void QUOBRELL_STDCALL Setup()
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
 #endif
+#ifdef MISBEHAVE_FPU_STACK_CHECK
+    // Nine values on a stack of eight, under the host's unmasked control word.
+    asm volatile("fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fwait" ::: "memory");
+#endif
+#ifdef MISBEHAVE_GS_FAILURE
+    // As a Visual C++ runtime ends a process whose stack cookie was overrun:
+    // past every exception filter.
+    TerminateProcess(GetCurrentProcess(), 0xC0000409);
+#endif
 #ifdef MISBEHAVE_BOX_FROM_THREAD
     HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
