@@ -169,6 +169,23 @@ std::string Seconds(DWORD ms)
     return std::to_string(ms / 1000) + " s";
 }
 
+// Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
+// it is, every other byte as \xNN.
+std::string Bytes(std::string_view raw)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    std::string shown;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
+        }
+    }
+    return shown;
+}
+
 // What a check's process did, as its verdict: it holds only when the
 // process reported to the end and then ended as agreed, in its time.
 Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
@@ -182,7 +199,7 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
     case ChildRun::End::Tampered:
         return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
-                                   ": \"" + run.Problem + "\""};
+                                   ": \"" + Bytes(run.Problem) + "\""};
     case ChildRun::End::Flooded:
         return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
                                    " bytes) during " + doing};
@@ -220,7 +237,7 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
         verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
                                              " to standard output or error, which a host does not read: \"" +
-                                             run.Output + (run.OutputBytes > run.Output.size() ? "...\"" : "\"") +
+                                             Bytes(run.Output) + (run.OutputBytes > run.Output.size() ? "...\"" : "\"") +
                                              (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
     }
     return verdict;

@@ -333,6 +333,11 @@ void QUOBRELL_STDCALL Setup()
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
 #endif
+#ifdef MISBEHAVE_BOX_FLOOD
+    for (;;) {
+        MessageBoxA(nullptr, "again", "Flood", MB_OK);
+    }
+#endif
 #ifdef MISBEHAVE_FPU_STACK_CHECK
     // Nine values on a stack of eight, under the host's unmasked control word.
     asm volatile("fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fwait" ::: "memory");
