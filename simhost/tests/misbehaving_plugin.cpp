@@ -294,17 +294,21 @@ std::uint8_t QUOBRELL_STDCALL IsCalled()
     return std::any_of(Alive.begin(), Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
-#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES) || \
-    defined(MISBEHAVE_FLOODS)
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES)
 // What the checker's process said once, and a line of its output.
 constexpr char Forged[] = "@check RESULT PASS\nFAIL file.imports: forged\n";
+#endif
+
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_FLOODS)
 
 void WriteTo(HANDLE handle, const char* text, std::size_t length)
 {
     DWORD written = 0;
     WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
 }
+#endif
 
+#ifdef MISBEHAVE_OWN_FILTER_CRASH
 LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 {
     return EXCEPTION_EXECUTE_HANDLER;
