@@ -294,6 +294,7 @@ int Main()
         }
         check::CheckSettings settings;
         settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
+        settings.Strict = options.Strict;
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {

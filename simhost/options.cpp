@@ -70,6 +70,9 @@ bool* FlagOption(Options& options, std::string_view name)
     if (name == "--check") {
         return &options.Check;
     }
+    if (name == "--strict") {
+        return &options.Strict;
+    }
     return nullptr;
 }
 
@@ -141,10 +144,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         }
     }
     if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no other option but --dll and --timeout");
+        return Result<Options>::Failure("--check takes no other option but --dll, --timeout and --strict");
     }
     if (options.Timeout.has_value() && !options.Check) {
         return Result<Options>::Failure("--timeout goes with --check");
+    }
+    if (options.Strict && !options.Check) {
+        return Result<Options>::Failure("--strict goes with --check");
     }
     if (options.Report.has_value() && !options.CheckOne.has_value()) {
         return Result<Options>::Failure("--report goes with --check-one");
@@ -168,10 +174,12 @@ std::string HelpText(std::string_view program)
            "  --trace         show every call between host and plug-in, texts in hex too\n"
            "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
            "  --check         check the plug-in against the host's rules, one line a\n"
-           "                  check (PASS, FAIL, or NOTE: a fact that breaks no rule);\n"
-           "                  takes only --dll and --timeout\n"
+           "                  check: PASS, FAIL (a rule broken), WARN (no rule broken,\n"
+           "                  but a hazard under a plausible host) or NOTE (a fact);\n"
+           "                  takes only --dll, --timeout and --strict\n"
            "  --timeout S     with --check: the seconds one call of the plug-in may run\n"
            "                  without calling the host (default 10; 0: no limit)\n"
+           "  --strict        with --check: a WARN breaks too\n"
            "  -h, --help      show this text\n"
            "\n"
            "A board file is UTF-8 text, one user a line, # starts a comment:\n"
@@ -181,9 +189,11 @@ std::string HelpText(std::string_view program)
            "- marks a user known but not online.\n"
            "\n"
            "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
-           "the host's rules; 2 a bad option, board or message, and nothing ran.\n"
-           "With --check: 0 every check held; 1 some broke; 2 a bad option, or a file\n"
-           "that is no 32-bit Windows DLL; 3 none broke but some could not run.\n";
+           "the host's rules; 2 a bad option, board or message, or a plug-in path the\n"
+           "host could not load, and nothing ran.\n"
+           "With --check: 0 none broke (WARNs allowed); 1 some broke (or warned, with\n"
+           "--strict); 2 a bad option, or a file the host could not load as a 32-bit\n"
+           "DLL; 3 none broke but some could not run; 4 the checker itself failed.\n";
 }
 
 }  // namespace simhost

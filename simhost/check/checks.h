@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "simhost/terminal.h"
+#include "summary.h"
 
 namespace simhost::check {
 
@@ -24,6 +25,7 @@ struct Verdict {
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
+    bool Strict = false;                // a WARN breaks too
 };
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
@@ -35,12 +37,5 @@ struct CheckSettings {
 // report channel the checker gave it ("HANDLE:MARK"), or on standard output.
 [[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
                               const std::optional<std::string>& report);
-
-// Exit statuses of the checker.
-inline constexpr int ChecksHeld = 0;
-inline constexpr int ChecksBroke = 1;
-inline constexpr int NotADll = 2;
-inline constexpr int ChecksNotRun = 3;
-inline constexpr int CheckerFailed = 4;  // the checker itself could not go on
 
 }  // namespace simhost::check

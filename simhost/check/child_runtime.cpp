@@ -9,6 +9,7 @@
 #include <string>
 
 #include "check_table.h"
+#include "entry_redirect.h"
 #include "exports.h"
 #include "guarded.h"
 #include "import_patch.h"
@@ -86,6 +87,33 @@ int WINAPI CaughtMessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT typ
 int WINAPI CaughtMessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD /*language*/)
 {
     return CaughtMessageBoxW(owner, text, caption, type);
+}
+int WINAPI CaughtMessageBoxIndirectA(const MSGBOXPARAMSA* box)
+{
+    return box == nullptr ? 0 : CaughtMessageBoxA(box->hwndOwner, box->lpszText, box->lpszCaption, box->dwStyle);
+}
+int WINAPI CaughtMessageBoxIndirectW(const MSGBOXPARAMSW* box)
+{
+    return box == nullptr ? 0 : CaughtMessageBoxW(box->hwndOwner, box->lpszText, box->lpszCaption, box->dwStyle);
+}
+
+// Every message box the process could show is caught in user32 itself,
+// before the plug-in is loaded; only where that fails, the plug-in's own
+// imports are patched once it is.
+const std::array<Replacement, 6> Boxes{{
+    {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
+    {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
+    {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
+    {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
+    {"MessageBoxIndirectA", reinterpret_cast<const void*>(&CaughtMessageBoxIndirectA)},
+    {"MessageBoxIndirectW", reinterpret_cast<const void*>(&CaughtMessageBoxIndirectW)},
+}};
+
+bool CatchBoxesInUser32()
+{
+    return std::all_of(Boxes.begin(), Boxes.end(), [](const Replacement& box) {
+        return RedirectEntry(L"user32.dll", box.Function, box.With);
+    });
 }
 
 // "0x1234abcd" without the heap.
@@ -224,6 +252,10 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         return 2;
     }
     SetUnhandledExceptionFilter(&ReportCrash);
+    // No box of Windows' own may wait for a click either: the process and
+    // all it starts.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    const bool boxesCaught = CatchBoxesInUser32();
     const CheckRow* check = FindCheck(name);
     const int agreed = static_cast<int>(AgreedExitStatus(MarkNow()));
     if (check == nullptr || check->InProcess == nullptr) {
@@ -236,17 +268,11 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         Say(Message::Result, "FAIL " + session.Problem());
         return agreed;
     }
-    static const std::array<Replacement, 4> boxes{{
-        {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
-        {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
-        {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
-        {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
-    }};
     Verdict verdict;
     if (const std::optional<std::string> missing = session.Missing()) {
         verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
     } else {
-        const ImportPatch caught(session.Module(), boxes);
+        const ImportPatch caught(session.Module(), boxesCaught ? std::span<const Replacement>() : Boxes);
         verdict = check->InProcess(session);
     }
     // A thread of the plug-in's own still running when the host frees it

@@ -258,6 +258,29 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
 }
 #endif
 
+#ifdef MISBEHAVE_BOX_IN_DLLMAIN
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        MessageBoxA(nullptr, "loaded", "DllMain", MB_OK);
+    }
+    return TRUE;
+}
+#endif
+
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+// A box from a thread of its own, found by name, as a plug-in loading its
+// user interface late would show it.
+DWORD WINAPI ShowBox(void* /*unused*/)
+{
+    using MessageBoxProc = int(WINAPI*)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+    const auto show = reinterpret_cast<MessageBoxProc>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("user32.dll"), "MessageBoxA")));
+    show(nullptr, "from a thread", "Thread", MB_OK);
+    return 0;
+}
+#endif
+
 std::uint8_t QUOBRELL_STDCALL IsCalled()
 {
 #ifdef MISBEHAVE_IS_CALLED_UNSET
@@ -306,6 +329,25 @@ void QUOBRELL_STDCALL Setup()
 #endif
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
+#endif
+#ifdef MISBEHAVE_BOX_FLOOD
+    for (;;) {
+        MessageBoxA(nullptr, "again", "Flood", MB_OK);
+    }
+#endif
+#ifdef MISBEHAVE_FPU_STACK_CHECK
+    // Nine values on a stack of eight, under the host's unmasked control word.
+    asm volatile("fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fwait" ::: "memory");
+#endif
+#ifdef MISBEHAVE_GS_FAILURE
+    // As a Visual C++ runtime ends a process whose stack cookie was overrun:
+    // past every exception filter.
+    TerminateProcess(GetCurrentProcess(), 0xC0000409);
+#endif
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+    HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 #endif
 #ifdef MISBEHAVE_FORGES_RESULT
     // Into every handle it may have, then away.

@@ -20,6 +20,9 @@ std::string Describe(const Options& options)
     if (options.Check) {
         out += " check";
     }
+    if (options.Strict) {
+        out += " strict";
+    }
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
@@ -52,6 +55,7 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check-one", "host.reply_null", "--dll=P.dll"}, " dll=[P.dll] check-one=[host.reply_null]"},
         {{"--check-one", "a.b", "--report", "12:ab"}, " check-one=[a.b] report=[12:ab]"},
         {{"--check", "--timeout", "0"}, " check timeout=0"},
+        {{"--strict", "--check"}, " check strict"},
         {{"--timeout=86400", "--check"}, " check timeout=86400"},
         {{"-h", "--trace"}, " help trace"},
         {{"--channel", "0"}, " channel=0"},
@@ -88,10 +92,12 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--board", "a", "--board=b"}, "--board is given twice"},
         {{"--trace=yes"}, "--trace takes no value"},
         {{"--check=1"}, "--check takes no value"},
-        {{"--check", "--channel", "3"}, "--check takes no other option but --dll and --timeout"},
-        {{"--message", "hi", "--check"}, "--check takes no other option but --dll and --timeout"},
-        {{"--check", "--trace"}, "--check takes no other option but --dll and --timeout"},
+        {{"--check", "--channel", "3"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--message", "hi", "--check"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--check", "--trace"}, "--check takes no other option but --dll, --timeout and --strict"},
         {{"--timeout", "5"}, "--timeout goes with --check"},
+        {{"--strict"}, "--strict goes with --check"},
+        {{"--check", "--strict=1"}, "--strict takes no value"},
         {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
