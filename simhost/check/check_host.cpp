@@ -210,9 +210,7 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
         ReplyBlock->Revoke(ReplyTakenBack);
     }
     serving_ = channel;
-    if (channel.has_value()) {
-        doing_ = std::string(doing);
-    }
+    doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
     answered_.clear();
 }
 
