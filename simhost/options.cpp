@@ -83,6 +83,24 @@ bool MixesCheckWithARun(const Options& options)
     return checking && (options.Trace || options.Channel || options.Message || options.BoardFile);
 }
 
+// An option given without the one it goes with.
+std::optional<std::string> Misplaced(const Options& options)
+{
+    if (MixesCheckWithARun(options)) {
+        return "--check takes no other option but --dll, --timeout and --strict";
+    }
+    if (options.Timeout.has_value() && !options.Check) {
+        return "--timeout goes with --check";
+    }
+    if (options.Strict && !options.Check) {
+        return "--strict goes with --check";
+    }
+    if (options.Report.has_value() && !options.CheckOne.has_value()) {
+        return "--report goes with --check-one";
+    }
+    return std::nullopt;
+}
+
 // Gives a value to the option of that name; the problem when it cannot.
 std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
 {
@@ -143,17 +161,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             return Result<Options>::Failure(*problem);
         }
     }
-    if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no other option but --dll, --timeout and --strict");
-    }
-    if (options.Timeout.has_value() && !options.Check) {
-        return Result<Options>::Failure("--timeout goes with --check");
-    }
-    if (options.Strict && !options.Check) {
-        return Result<Options>::Failure("--strict goes with --check");
-    }
-    if (options.Report.has_value() && !options.CheckOne.has_value()) {
-        return Result<Options>::Failure("--report goes with --check-one");
+    if (const std::optional<std::string> problem = Misplaced(options)) {
+        return Result<Options>::Failure(*problem);
     }
     return options;
 }

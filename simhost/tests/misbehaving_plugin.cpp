@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "boundary/host_records.h"
 
@@ -291,17 +292,21 @@ std::uint8_t QUOBRELL_STDCALL IsCalled()
     return std::any_of(Alive.begin(), Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
-#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES) || \
-    defined(MISBEHAVE_FLOODS)
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES)
 // What the checker's process said once, and a line of its output.
 constexpr char Forged[] = "@check RESULT PASS\nFAIL file.imports: forged\n";
+#endif
+
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_FLOODS)
 
 void WriteTo(HANDLE handle, const char* text, std::size_t length)
 {
     DWORD written = 0;
     WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
 }
+#endif
 
+#ifdef MISBEHAVE_OWN_FILTER_CRASH
 LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 {
     return EXCEPTION_EXECUTE_HANDLER;
@@ -329,6 +334,38 @@ void QUOBRELL_STDCALL Setup()
 #endif
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
+#endif
+#ifdef MISBEHAVE_STARTS_A_PROCESS
+    // Starts the program it runs in again, on itself, where it waits for
+    // ever: a process the checker never started.
+    static bool once = false;
+    if (once) {
+        return;
+    }
+    once = true;
+    if (GetEnvironmentVariableW(L"MISBEHAVING_STARTED", nullptr, 0) != 0) {
+        for (;;) {
+            Sleep(1000);
+        }
+    }
+    SetEnvironmentVariableW(L"MISBEHAVING_STARTED", L"1");
+    std::array<wchar_t, MAX_PATH + 1> program{};
+    std::array<wchar_t, MAX_PATH + 1> self{};
+    GetModuleFileNameW(nullptr, program.data(), MAX_PATH);
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&Setup), &module);
+    GetModuleFileNameW(module, self.data(), MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(program.data()) + L"\" --check-one fixed.setup_returns --dll \"" +
+                        std::wstring(self.data()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                       &started) != FALSE) {
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
 #endif
 #ifdef MISBEHAVE_BOX_FLOOD
     for (;;) {

@@ -11,9 +11,9 @@ TEST(SimhostCheckSummary, CountsEveryWayACheckEndedAndChoosesTheStatus)
 {
     struct Case {
         Tally Counts;
-        bool Strict;
-        const char* Line;
-        int Status;
+        bool Strict = false;
+        const char* Line = "";
+        int Status = 0;
     };
     const Case cases[] = {
         {{57, 0, 0, 0}, false, "all 57 checks held", ChecksHeld},
