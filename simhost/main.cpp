@@ -13,6 +13,7 @@
 #include "check/checks.h"
 #include "console.h"
 #include "cp932.h"
+#include "dll_path.h"
 #include "files.h"
 #include "host.h"
 #include "leave_call.h"
@@ -56,6 +57,14 @@ std::string ModuleAt(const void* address)
            ")";
 }
 
+// The exit status of a crash of this program's own: the checker's is not
+// that of a plug-in that broke.
+int& CrashStatus()
+{
+    static int status = RunFailed;
+    return status;
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
@@ -63,7 +72,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
                                HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) + " at " +
                                HexAddress(record.ExceptionAddress) + ModuleAt(record.ExceptionAddress) + " during " +
                                Doing());
-    ExitProcess(RunFailed);
+    ExitProcess(static_cast<UINT>(CrashStatus()));
 }
 
 std::vector<std::string> CommandLineArguments()
@@ -168,6 +177,7 @@ void CallCommand(void* call)
     command.Target->Call(command.Channel);
 }
 
+// As given, or the default: not yet as the host would load it.
 std::string DllPath(const Options& options)
 {
     return options.DllPath.value_or(BesideProgram(L"Quobrell.dll"));
@@ -186,8 +196,13 @@ std::string DllShown(const Options& options, const std::string& dllPath)
 int Run(const Options& options, const Board& board, std::string_view boardName, std::int32_t channel,
         const std::optional<std::string>& message, Terminal& terminal)
 {
-    const std::string dllPath = DllPath(options);
-    const std::string dllShown = DllShown(options, dllPath);
+    const std::string dllShown = DllShown(options, DllPath(options));
+    const Result<std::string> loadable = HostLoadablePath(DllPath(options));
+    if (!loadable.Ok()) {
+        terminal.Complain("cannot load the plug-in \"" + dllShown + "\": " + loadable.Problem());
+        return NothingRan;
+    }
+    const std::string& dllPath = loadable.Value();
     SimulatedHost host(board, channel, terminal, options.Trace);
     if (message.has_value()) {
         host.AnswerWith(*message);
@@ -195,7 +210,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
 
     Doing() = "loading the plug-in";
     host.Trace("LoadLibraryA(\"" + dllPath + "\")");
-    Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath);
+    Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath, dllShown);
     if (!loaded.Ok()) {
         terminal.Complain(loaded.Problem());
         return RunFailed;
@@ -268,11 +283,27 @@ int Main()
     }
 
     if (options.Check || options.CheckOne.has_value()) {
-        const std::string dllPath = DllPath(options);
-        if (options.CheckOne.has_value()) {
-            return check::RunOneCheck(*options.CheckOne, dllPath);
+        const std::string dllShown = DllShown(options, DllPath(options));
+        const Result<std::string> loadable = HostLoadablePath(DllPath(options));
+        if (!loadable.Ok()) {
+            terminal.Complain("cannot check the plug-in \"" + dllShown + "\": " + loadable.Problem());
+            return check::NotADll;
         }
-        return check::RunChecks(dllPath, DllShown(options, dllPath), terminal);
+        const std::string& dllPath = loadable.Value();
+        if (options.CheckOne.has_value()) {
+            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
+        }
+        check::CheckSettings settings;
+        settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
+        settings.Strict = options.Strict;
+        CrashStatus() = check::CheckerFailed;
+        Doing() = "checking";
+        try {
+            return check::RunChecks(dllPath, dllShown, settings, terminal);
+        } catch (const std::exception& e) {
+            terminal.Complain(std::string("the checker stopped: ") + e.what());
+            return check::CheckerFailed;
+        }
     }
 
     const Result<Board> board = options.BoardFile.has_value() ? ReadBoard(*options.BoardFile) : BuiltInBoard();

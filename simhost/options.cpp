@@ -23,6 +23,21 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     return channel;
 }
 
+// The longest a check's export call may be allowed: a day.
+constexpr std::uint32_t LongestTimeout = 86400;
+
+Result<std::uint32_t> TimeoutValue(std::string_view text)
+{
+    std::uint32_t seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
+        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
+                                              std::to_string(LongestTimeout));
+    }
+    return seconds;
+}
+
 // Where the value of a text option goes; null for any other name.
 std::optional<std::string>* TextOption(Options& options, std::string_view name)
 {
@@ -37,6 +52,9 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     }
     if (name == "--check-one") {
         return &options.CheckOne;
+    }
+    if (name == "--report") {
+        return &options.Report;
     }
     return nullptr;
 }
@@ -53,6 +71,9 @@ bool* FlagOption(Options& options, std::string_view name)
     if (name == "--check") {
         return &options.Check;
     }
+    if (name == "--strict") {
+        return &options.Strict;
+    }
     return nullptr;
 }
 
@@ -63,16 +84,44 @@ bool MixesCheckWithARun(const Options& options)
     return checking && (options.Trace || options.Channel || options.Message || options.BoardFile);
 }
 
+// An option given without the one it goes with.
+std::optional<std::string> Misplaced(const Options& options)
+{
+    if (MixesCheckWithARun(options)) {
+        return "--check takes no other option but --dll, --timeout and --strict";
+    }
+    if (options.Timeout.has_value() && !options.Check) {
+        return "--timeout goes with --check";
+    }
+    if (options.Strict && !options.Check) {
+        return "--strict goes with --check";
+    }
+    if (options.Report.has_value() && !options.CheckOne.has_value()) {
+        return "--report goes with --check-one";
+    }
+    return std::nullopt;
+}
+
 // Gives a value to the option of that name; the problem when it cannot.
 std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
 {
     std::optional<std::string>* text = TextOption(options, name);
-    const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+    const bool repeated = text != nullptr         ? text->has_value()
+                          : name == "--timeout" ? options.Timeout.has_value()
+                                                : options.Channel.has_value();
     if (repeated) {
         return std::string(name) + " is given twice";
     }
     if (text != nullptr) {
         *text = std::move(value);
+        return std::nullopt;
+    }
+    if (name == "--timeout") {
+        const Result<std::uint32_t> seconds = TimeoutValue(value);
+        if (!seconds.Ok()) {
+            return seconds.Problem();
+        }
+        options.Timeout = seconds.Value();
         return std::nullopt;
     }
     const Result<std::int32_t> channel = ChannelValue(value);
@@ -100,7 +149,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
-        if (TextOption(options, name) == nullptr && name != "--channel") {
+        if (TextOption(options, name) == nullptr && name != "--channel" && name != "--timeout") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument " + QuotedText(argument));
@@ -113,8 +162,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             return Result<Options>::Failure(*problem);
         }
     }
-    if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no other option but --dll");
+    if (const std::optional<std::string> problem = Misplaced(options)) {
+        return Result<Options>::Failure(*problem);
     }
     return options;
 }

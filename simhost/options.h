@@ -19,7 +19,10 @@ struct Options {
     std::optional<std::string> BoardFile;  // UTF-8 path
     std::optional<std::string> DllPath;    // UTF-8 path
     bool Check = false;                    // check the plug-in against the host's rules
+    bool Strict = false;                   // with Check: a WARN breaks too
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
+    std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
+    std::optional<std::uint32_t> Timeout;  // seconds one export call may take in a check; 0: no limit
 };
 
 // The arguments after the program's name, in UTF-8. Each option taking a

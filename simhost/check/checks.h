@@ -1,44 +1,41 @@
 // The plug-in checker behind --check: the host's rules for every plug-in as
-// a table of named checks, each run in a process of its own where it runs
-// the plug-in's code, so that a crash, an exit or a hang is that check's
-// result and the rest still run.
+// a table of named checks (check_table.h), each run in a process of its own
+// where it runs the plug-in's code, so that a crash, an exit or a hang is
+// that check's result and the rest still run.
 #pragma once
 
-#include <span>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "simhost/terminal.h"
+#include "summary.h"
 
 namespace simhost::check {
 
-enum class Outcome { Pass, Fail, Note, NotRun, NotApplicable };
+// Warn: no rule broken, but a hazard that crashes or misreads under a host
+// that behaves plausibly.
+enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable };
 
 struct Verdict {
     Outcome Kind = Outcome::Pass;
     std::string Reason;  // for a pass, what was seen, if worth showing
 };
 
-class Session;
-
-// The checks that run the plug-in's code, in the order shown.
-struct ProcessCheck {
-    std::string_view Name;
-    Verdict (*Run)(Session& session);
+struct CheckSettings {
+    std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
+    bool Strict = false;                // a WARN breaks too
 };
-[[nodiscard]] std::span<const ProcessCheck> ProcessChecks();
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
-// Exit statuses as CheckStatus below.
-[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, Terminal& terminal);
+// Exit statuses below.
+[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings,
+                            Terminal& terminal);
 
-// A check's own process: runs the named one and says what it saw.
-[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path);
-
-// Exit statuses of the checker.
-inline constexpr int ChecksHeld = 0;
-inline constexpr int ChecksBroke = 1;
-inline constexpr int NotADll = 2;
-inline constexpr int ChecksNotRun = 3;
+// A check's own process: runs the named one and says what it saw on the
+// report channel the checker gave it ("HANDLE:MARK"), or on standard output.
+[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
+                              const std::optional<std::string>& report);
 
 }  // namespace simhost::check

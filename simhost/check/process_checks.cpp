@@ -1,6 +1,6 @@
-// The checks that run the plug-in's code, and the process that runs one:
-// the fixed answers, the instance table, a host at its limits and out of
-// memory. The calling convention is checked on every call they make.
+// The checks that run the plug-in's code: the fixed answers, the instance
+// table, a host at its limits and out of memory. The calling convention is
+// checked on every call they make.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "check_host.h"
-#include "checks.h"
 #include "guarded.h"
 #include "import_patch.h"
-#include "protocol.h"
+#include "process_checks.h"
 #include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/trace.h"
@@ -44,32 +43,61 @@ std::string Shown(std::string_view cp932)
     return shown + "\"";
 }
 
-Verdict FixedText(std::uint32_t address, const char* what)
+Verdict FixedText(const Session& session, std::uint32_t address, const char* what)
 {
     std::string text;
     // The export's result is an address in EAX.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const std::string problem = WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);
-    if (!problem.empty()) {
-        return Fail(std::string(what) + "'s text " + problem);
+    const TextProblem problem =
+        WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);  // NOLINT(performance-no-int-to-ptr)
+    if (!problem.Why.empty()) {
+        const std::string unrelocated =
+            session.InPreferredPlaceOnly(address)
+                ? ": " + HexWord(address) + " is where the DLL asked to be loaded, not where it was, an address left "
+                                            "unrelocated"
+                : "";
+        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail,
+                std::string(what) + "'s text " + problem.Why + unrelocated};
     }
     return Pass(Shown(text));
 }
 
+// Each export once at each stack alignment: the fixed ones are called no
+// more than this in a whole run.
+constexpr int EveryAlignment = 4;
+
+// cppcheck-suppress constParameter ; the exports are called through it
+Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const char* what)
+{
+    Verdict verdict;
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const Verdict seen = FixedText(session, (session.*answer)(), what);
+        if (k == 0 || seen.Kind != Outcome::Pass) {
+            verdict = seen;
+        }
+        if (seen.Kind != Outcome::Pass) {
+            break;
+        }
+    }
+    return verdict;
+}
+}  // namespace
+
 Verdict NameText(Session& session)
 {
-    return FixedText(session.Name(), "Name");
+    return FixedTexts(session, &Session::Name, "Name");
 }
 
 Verdict InformationText(Session& session)
 {
-    return FixedText(session.Information(), "Information");
+    return FixedTexts(session, &Session::Information, "Information");
 }
 
 Verdict InstallWithinRecord(Session& session)
 {
-    const GuardedBlock record(sizeof(TInstallInformation), "the install record");
-    session.InstallInformation(record.Data());
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const GuardedBlock record(sizeof(TInstallInformation), "the install record", GuardRead::Hazard);
+        session.InstallInformation(record.Data());
+    }
     return Pass();
 }
 
@@ -92,15 +120,23 @@ Verdict InstallCounts(Session& session)
 
 Verdict SetupReturns(Session& session)
 {
-    session.Setup();
+    for (int k = 0; k < EveryAlignment; ++k) {
+        session.Setup();
+    }
     return Pass();
 }
 
 Verdict IsCalledBeforeCreate(Session& session)
 {
-    const std::uint8_t any = session.IsCalled();
-    return any == 0 ? Pass() : Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+    for (int k = 0; k < EveryAlignment; ++k) {
+        if (const std::uint8_t any = session.IsCalled(); any != 0) {
+            return Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+        }
+    }
+    return Pass();
 }
+
+namespace {
 
 // Create for every channel of the table, then Call and Free for each in
 // turn: nothing may come for a channel after its Free.
@@ -121,6 +157,8 @@ Verdict EveryChannel(Session& session, CheckHost& host)
     }
     return Pass();
 }
+
+}  // namespace
 
 Verdict EveryChannelSurvived(Session& session)
 {
@@ -148,6 +186,8 @@ Verdict OddChannels(Session& session)
     return Pass();
 }
 
+// The second Create's record holds contexts of its own: a plug-in that kept
+// the first one calls with contexts no longer given for the channel.
 Verdict SecondCreate(Session& session)
 {
     CheckHost host(OrdinaryBoard());
@@ -158,6 +198,8 @@ Verdict SecondCreate(Session& session)
     return Pass();
 }
 
+namespace {
+
 // One command for the user on channel 3 against a host answering so.
 Verdict CommandSurvived(Session& session, const HostAnswers& answers)
 {
@@ -167,6 +209,8 @@ Verdict CommandSurvived(Session& session, const HostAnswers& answers)
     session.Free(host, 3);
     return Pass();
 }
+
+}  // namespace
 
 template <Reply Kind>
 Verdict ReplyOf(Session& session)
@@ -216,6 +260,8 @@ Verdict NobodyOnline(Session& session)
     return CommandSurvived(session, answers);
 }
 
+namespace {
+
 // Allocators that fail, each of the calling convention and arguments of
 // the one it stands in for.
 LPVOID WINAPI FailHeapAlloc(HANDLE /*heap*/, DWORD /*flags*/, SIZE_T /*bytes*/)
@@ -262,6 +308,8 @@ extern "C" void* __cdecl FailNothrowNew(std::size_t /*bytes*/, const void* /*tag
     return nullptr;
 }
 
+}  // namespace
+
 Verdict CreateWithoutMemory(Session& session)
 {
     static const std::array<Replacement, 12> failing{{
@@ -297,165 +345,17 @@ Verdict CreateWithoutMemory(Session& session)
                 (instance == 0 ? std::string("null") : HexWord(instance)));
 }
 
-constexpr std::array<ProcessCheck, 23> Table{{
-    {"fixed.name_text", &NameText},
-    {"fixed.information_text", &InformationText},
-    {"fixed.install_information_within_204_bytes", &InstallWithinRecord},
-    {"fixed.install_information_counts_within_16", &InstallCounts},
-    {"fixed.setup_returns", &SetupReturns},
-    {"table.is_called_before_create", &IsCalledBeforeCreate},
-    {"table.every_channel", &EveryChannelSurvived},
-    {"table.nothing_after_free", &EveryChannelKeeps<CallRule::AfterFree>},
-    {"table.odd_channels", &OddChannels},
-    {"table.second_create", &SecondCreate},
-    {"host.contexts_of_the_channel", &EveryChannelKeeps<CallRule::Context>},
-    {"host.channels_asked_within_0_100", &EveryChannelKeeps<CallRule::ChannelRange>},
-    {"host.texts_nul_ended_cp932", &EveryChannelKeeps<CallRule::Text>},
-    {"host.reply_null", &ReplyOf<Reply::Null>},
-    {"host.reply_empty", &ReplyOf<Reply::Empty>},
-    {"host.reply_255_bytes_at_guard_page", &ReplyOf<Reply::UnendedAtGuard>},
-    {"host.is_online_2", &IsOnlineAnswer<2>},
-    {"host.is_online_255", &IsOnlineAnswer<255>},
-    {"host.is_online_0x101", &IsOnlineAnswer<0x101>},
-    {"host.user_data_over_capacity", &UserDataOverCapacity},
-    {"host.chat_of_101_users", &ChatOf101},
-    {"host.nobody_online", &NobodyOnline},
-    {"oom.create_without_memory", &CreateWithoutMemory},
-}};
-
-// Message boxes the plug-in shows are caught, said and answered OK.
-int WINAPI CaughtMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/)
-{
-    Say("BOX " + Cp932ToUtf8(text != nullptr ? text : "") + " (caption " +
-        Cp932ToUtf8(caption != nullptr ? caption : "") + ")");
-    return IDOK;
-}
-int WINAPI CaughtMessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/)
-{
-    bool valid = false;
-    Say("BOX " + Utf16ToUtf8(text != nullptr ? text : L"", valid) + " (caption " +
-        Utf16ToUtf8(caption != nullptr ? caption : L"", valid) + ")");
-    return IDOK;
-}
-int WINAPI CaughtMessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD /*language*/)
-{
-    return CaughtMessageBoxA(owner, text, caption, type);
-}
-int WINAPI CaughtMessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD /*language*/)
-{
-    return CaughtMessageBoxW(owner, text, caption, type);
-}
-
-// "0x1234abcd" without the heap.
-std::size_t PutHex(char* text, std::size_t at, std::uint32_t value)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    text[at++] = '0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    text[at++] = 'x';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-        text[at++] = digits[(value >> static_cast<unsigned>(shift)) & 0xFU];
-    }
-    return at;
-}
-
-std::size_t Put(char* text, std::size_t at, std::size_t room, const char* what)
-{
-    while (*what != '\0' && at + 1 < room) {
-        text[at++] = *what++;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    }
-    return at;
-}
-
-// Runs on what stack is left, even after a stack overflow: no heap, fixed
-// buffers. The exit that follows skips the plug-in's detach, which could
-// crash again.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
-{
-    static std::array<char, 1024> line{};
-    static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-    std::size_t at = Put(line.data(), 0, line.size(), "@check CRASH ");
-    at = PutHex(line.data(), at, static_cast<std::uint32_t>(record.ExceptionCode));
-    line.at(at++) = ' ';
-    at = PutHex(line.data(), at, static_cast<std::uint32_t>(address));
-    MEMORY_BASIC_INFORMATION region{};
-    if (VirtualQuery(record.ExceptionAddress, &region, sizeof region) != 0 && region.AllocationBase != nullptr &&
-        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), module.data(),
-                           static_cast<DWORD>(module.size() - 1)) != 0) {
-        const char* name = module.data();
-        for (const char* c = module.data(); *c != '\0'; ++c) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-            if (*c == '\\' || *c == '/') {
-                name = c + 1;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-            }
-        }
-        at = Put(line.data(), at, line.size(), " ");
-        at = Put(line.data(), at, line.size(), name);
-        at = Put(line.data(), at, line.size(), "+");
-        at = PutHex(line.data(), at,
-                    static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
-    }
-    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::array<char, 160> guard{};
-        if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
-            at = Put(line.data(), at, line.size(), guard.data());
-        }
-    }
-    line.at(at++) = '\n';
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(at), &written, nullptr);
-    TerminateProcess(GetCurrentProcess(), 0);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-}  // namespace
-
-std::span<const ProcessCheck> ProcessChecks()
-{
-    return Table;
-}
-
-void Say(std::string_view line)
-{
-    std::string text = std::string(ProtocolMark) + std::string(line) + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bugprone-easily-swappable-parameters)
-{
-    SetUnhandledExceptionFilter(&ReportCrash);
-    const auto* check =
-        std::find_if(Table.begin(), Table.end(), [&](const ProcessCheck& candidate) { return candidate.Name == name; });
-    if (check == Table.end()) {
-        Say("RESULT FAIL there is no check " + name);
-        return 0;
-    }
-    Session session(path);
-    if (!session.Loaded()) {
-        Say("RESULT FAIL " + session.Problem());
-        return 0;
-    }
-    static const std::array<Replacement, 4> boxes{{
-        {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
-        {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
-        {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
-        {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
-    }};
-    Verdict verdict;
-    if (const std::optional<std::string> missing = session.Missing({"Name", "Information", "InstallInformation",
-                                                                     "Setup", "IsCalled", "Create", "Call", "Free"})) {
-        verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
-    } else {
-        const ImportPatch caught(session.Module(), boxes);
-        verdict = check->Run(session);
-    }
-    session.Unload();
-    const char* kind = verdict.Kind == Outcome::Fail ? "FAIL" : verdict.Kind == Outcome::NotRun ? "NOTRUN" : "PASS";
-    Say(std::string("RESULT ") + kind + " " + verdict.Reason);
-    return 0;
-}
+template Verdict EveryChannelKeeps<CallRule::AfterFree>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::Context>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::ChannelRange>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::Text>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::OnlineFirst>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::LongText>(Session& session);
+template Verdict ReplyOf<Reply::Null>(Session& session);
+template Verdict ReplyOf<Reply::Empty>(Session& session);
+template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);
+template Verdict IsOnlineAnswer<2>(Session& session);
+template Verdict IsOnlineAnswer<255>(Session& session);
+template Verdict IsOnlineAnswer<0x101>(Session& session);
 
 }  // namespace simhost::check

@@ -1,6 +1,7 @@
-// The checker's own process: the checks on the file, each of the others in
-// a process of its own (this program, started again with --check-one), the
-// calling-convention checks gathered from all their calls, one line each.
+// The checker's own process: the table's checks in its order, those on the
+// file here, each of the others in a process of its own (this program,
+// started again with --check-one), the calling-convention checks gathered
+// from all their calls; one line each.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "check_host.h"
+#include "check_table.h"
+#include "check_process.h"
 #include "checks.h"
 #include "pe_file.h"
 #include "protocol.h"
-#include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -21,216 +24,38 @@ namespace simhost::check {
 
 namespace {
 
-constexpr DWORD HangLimitMs = 10000;
-
 struct Line {
     std::string Name;
     Verdict Seen;
 };
 
-// The eight exports, and the bytes of arguments each removes.
-constexpr std::array<std::pair<const char*, std::uint32_t>, 8> Exports{{
-    {"IsCalled", 0}, {"Call", 4}, {"Free", 4}, {"Create", 804},
-    {"Setup", 0}, {"Information", 0}, {"InstallInformation", 4}, {"Name", 0},
+// The exceptions a plug-in's crash is seen with, by name.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
+    {0xC0000005, "access violation"},
+    {0xC00000FD, "stack overflow"},
+    {0xC0000094, "integer division by zero"},
+    {0xC0000095, "integer overflow"},
+    {0xC000001D, "illegal instruction"},
+    {0xC0000096, "privileged instruction"},
+    {0x80000003, "breakpoint"},
+    {0xC000008C, "array bounds exceeded"},
+    {0xC000008D, "floating-point denormal operand"},
+    {0xC000008E, "floating-point division by zero"},
+    {0xC000008F, "floating-point inexact result"},
+    {0xC0000090, "floating-point invalid operation"},
+    {0xC0000091, "floating-point overflow"},
+    {0xC0000092, "floating-point stack check"},
+    {0xC0000093, "floating-point underflow"},
+    {0xC0000409, "stack buffer overrun: a security check of the compiler's runtime ended it"},
+    {0xC00002B4, "floating-point faults, SSE"},
+    {0xC00002B5, "floating-point traps, SSE"},
 }};
-
-std::string Snake(std::string_view name)
-{
-    std::string snake;
-    for (const char c : name) {
-        if (c >= 'A' && c <= 'Z' && !snake.empty()) {
-            snake += '_';
-        }
-        snake += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return snake;
-}
-
-// The calling-convention checks, in the order shown; their results come
-// from every call of every other check.
-std::vector<std::string> ConventionChecks()
-{
-    std::vector<std::string> names;
-    names.reserve(Exports.size() + 9);
-    for (const auto& [name, bytes] : Exports) {
-        names.push_back("conv." + Snake(name) + "_removes_" + std::to_string(bytes) + "_bytes");
-    }
-    names.insert(names.end(), {"conv.ebx_kept", "conv.esi_kept", "conv.edi_kept", "conv.ebp_kept",
-                               "conv.direction_flag_clear", "conv.fpu_control_word_kept", "conv.mxcsr_kept",
-                               "conv.fpu_control_word_kept_by_load", "conv.mxcsr_kept_by_load"});
-    return names;
-}
-
-// Part of every Windows the host runs on; anything else is a file the
-// sysop must put beside the plug-in.
-bool PartOfWindows(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    static const std::array<const char*, 22> system{
-        "kernel32.dll", "user32.dll",   "gdi32.dll",    "advapi32.dll", "shell32.dll",  "ole32.dll",
-        "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "ws2_32.dll",   "wsock32.dll",  "winmm.dll",
-        "version.dll",  "msvcrt.dll",   "ntdll.dll",    "shlwapi.dll",  "imm32.dll",    "winspool.drv",
-        "mpr.dll",      "netapi32.dll", "rpcrt4.dll",   "crypt32.dll"};
-    return name.starts_with("api-ms-win-") ||
-           std::any_of(system.begin(), system.end(), [&](const char* known) { return name == known; });
-}
-
-std::vector<Line> FileChecks(const PeFacts& facts)
-{
-    std::vector<Line> lines;
-    lines.push_back({"file.is_32bit_dll", {}});
-    std::string imports;
-    std::string shipped;
-    for (const ImportedDll& dll : facts.Imports) {
-        std::string functions;
-        for (const std::string& function : dll.Functions) {
-            functions += (functions.empty() ? "" : " ") + function;
-        }
-        imports += (imports.empty() ? "" : "; ") + dll.Name + ": " + functions;
-        if (!PartOfWindows(dll.Name)) {
-            shipped += (shipped.empty() ? "" : ", ") + dll.Name;
-        }
-    }
-    lines.push_back({"file.imports", {Outcome::Pass, imports.empty() ? "none" : imports}});
-    lines.push_back({"file.no_tls_directory",
-                     facts.HasTlsDirectory
-                         ? Verdict{Outcome::Note, "it has a thread-local-storage directory: Windows 95, 98 and ME "
-                                                  "cannot load it with LoadLibrary"}
-                         : Verdict{}});
-    lines.push_back({"file.only_windows_dlls",
-                     shipped.empty() ? Verdict{}
-                                     : Verdict{Outcome::Note, "it needs " + shipped +
-                                                                  ", not part of Windows: ship it with the plug-in, for the host's folder"}});
-    lines.push_back({"file.base_relocations",
-                     facts.HasRelocations
-                         ? Verdict{}
-                         : Verdict{Outcome::Fail, "it has no base relocations: it cannot be moved, and fails to load "
-                                                  "when another DLL has taken its address"}});
-    for (const auto& [name, bytes] : Exports) {
-        const std::string wanted = name;
-        const auto exact = std::find_if(facts.Exports.begin(), facts.Exports.end(),
-                                        [&](const ExportedName& e) { return e.Name == wanted; });
-        Verdict verdict;
-        if (exact != facts.Exports.end()) {
-            verdict.Reason = "ordinal " + std::to_string(exact->Ordinal);
-        } else {
-            verdict.Kind = Outcome::Fail;
-            verdict.Reason = "no export " + wanted;
-            const auto decorated = std::find_if(facts.Exports.begin(), facts.Exports.end(), [&](const ExportedName& e) {
-                return e.Name == "_" + wanted || e.Name.starts_with(wanted + "@") ||
-                       e.Name.starts_with("_" + wanted + "@");
-            });
-            if (decorated != facts.Exports.end()) {
-                verdict.Reason += ", only the decorated " + decorated->Name + " (ordinal " +
-                                  std::to_string(decorated->Ordinal) + ")";
-            }
-        }
-        lines.push_back({"exports." + wanted, verdict});
-    }
-    return lines;
-}
-
-
-// What a check's own process said, line by line, until it ended or the
-// time ran out.
-struct ProcessRun {
-    std::vector<std::string> Lines;  // without the mark
-    std::optional<DWORD> ExitStatus;  // none when it hung and was ended
-    std::string StartProblem;
-};
-
-ProcessRun RunProcess(const std::wstring& commandLine)
-{
-    ProcessRun run;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == FALSE) {
-        run.StartProblem = SystemMessage(GetLastError());
-        return run;
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    std::wstring line = commandLine;
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    CloseHandle(nothing);
-    if (started == FALSE) {
-        run.StartProblem = SystemMessage(GetLastError());
-        CloseHandle(readEnd);
-        return run;
-    }
-    CloseHandle(process.hThread);
-    std::string pending;
-    const DWORD start = GetTickCount();
-    bool ended = false;
-    for (;;) {
-        DWORD available = 0;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) != FALSE && available > 0) {
-            std::array<char, 4096> chunk{};
-            DWORD read = 0;
-            if (ReadFile(readEnd, chunk.data(), std::min<DWORD>(available, chunk.size()), &read, nullptr) == FALSE) {
-                break;
-            }
-            pending.append(chunk.data(), read);
-        }
-        if (ended) {
-            break;
-        }
-        if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
-            ended = true;  // one more round reads what is left
-            continue;
-        }
-        if (GetTickCount() - start > HangLimitMs) {
-            TerminateProcess(process.hProcess, 0);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            break;
-        }
-    }
-    if (ended) {
-        DWORD status = 0;
-        GetExitCodeProcess(process.hProcess, &status);
-        run.ExitStatus = status;
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(readEnd);
-    for (std::size_t at = pending.find(ProtocolMark); at != std::string::npos; at = pending.find(ProtocolMark, at)) {
-        at += ProtocolMark.size();
-        const std::size_t end = pending.find('\n', at);
-        run.Lines.push_back(pending.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) {
-            break;
-        }
-    }
-    return run;
-}
 
 std::string ExceptionName(std::uint32_t code)
 {
-    switch (code) {
-    case 0xC0000005: return " (access violation)";
-    case 0xC00000FD: return " (stack overflow)";
-    case 0xC0000094: return " (integer division by zero)";
-    case 0xC000001D: return " (illegal instruction)";
-    case 0xC0000096: return " (privileged instruction)";
-    case 0x80000003: return " (breakpoint)";
-    case 0xC000008E: return " (floating-point division by zero)";
-    case 0xC0000090: return " (floating-point invalid operation)";
-    case 0xC0000091: return " (floating-point overflow)";
-    case 0xC00002B4: return " (floating-point faults, SSE)";
-    case 0xC00002B5: return " (floating-point traps, SSE)";
-    default: return {};
-    }
+    const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
+                                     [&](const auto& entry) { return entry.first == code; });
+    return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
 }
 
 // A CRASH line: code, address, module+offset, what was overrun.
@@ -262,37 +87,63 @@ struct Said {
     std::optional<Verdict> Result;
     std::vector<std::string> Boxes;
     std::vector<std::pair<std::string, std::string>> Conventions;
+    std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
     std::string Doing = "loading";
+    bool Crashed = false;
 };
 
-Said Understand(const std::vector<std::string>& lines)
+Said Understand(const std::vector<Decoded>& messages)
 {
     Said said;
-    for (const std::string& line : lines) {
-        const std::size_t space = line.find(' ');
-        const std::string word = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-        if (word == "DOING") {
-            said.Doing = rest;
-        } else if (word == "CONV") {
-            const std::size_t split = rest.find(' ');
-            said.Conventions.emplace_back(rest.substr(0, split), rest.substr(split + 1));
-        } else if (word == "BOX") {
-            std::string box = "during ";
-            box.append(said.Doing).append(": \"").append(rest).append("\"");
-            said.Boxes.push_back(std::move(box));
-        } else if (word == "ENTRY") {
-            std::string why = "not checked: calls entry ";
-            why.append(rest).append(" during ").append(said.Doing).append(", whose arguments this host does not know");
-            said.Result = Verdict{Outcome::NotRun, std::move(why)};
-        } else if (word == "CRASH") {
-            said.Result = Verdict{Outcome::Fail, CrashReason(rest) + " during " + said.Doing};
-        } else if (word == "RESULT") {
-            const std::size_t split = rest.find(' ');
-            const std::string kind = rest.substr(0, split);
-            const std::string reason = split == std::string::npos ? std::string() : rest.substr(split + 1);
-            said.Result = Verdict{kind == "FAIL" ? Outcome::Fail : kind == "NOTRUN" ? Outcome::NotRun : Outcome::Pass,
-                                  reason};
+    for (const Decoded& message : messages) {
+        const std::string& text = message.Text;
+        switch (message.Kind) {
+        case Message::Doing: said.Doing = text; break;
+        case Message::Convention: {
+            const auto [check, reason] = FirstWord(text);
+            said.Conventions.emplace_back(check, reason);
+            break;
+        }
+        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": \"" + text + "\""); break;
+        case Message::Entry:
+            said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
+                                                       ", whose arguments this host does not know"};
+            break;
+        case Message::Crash: {
+            // A crash after a failing result, as of a thread left running,
+            // adds to its reason.
+            const std::string crash = CrashReason(text) + " during " + said.Doing;
+            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
+            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
+            said.Crashed = true;
+            break;
+        }
+        case Message::Aligned:
+            if (said.Crashed) {
+                said.Result->Reason += ", entered with ESP at " + text + " mod 16";
+            }
+            break;
+        case Message::Hazard:
+            if (said.Crashed) {
+                said.Result->Kind = Outcome::Warn;
+            }
+            break;
+        case Message::Breach: {
+            const auto [check, reason] = FirstWord(text);
+            said.Breaches[std::string(check)] = reason;
+            break;
+        }
+        case Message::Result: {
+            const auto [kind, reason] = FirstWord(text);
+            said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
+                                  : kind == "WARN"   ? Outcome::Warn
+                                  : kind == "NOTRUN" ? Outcome::NotRun
+                                                     : Outcome::Pass,
+                                  std::string(reason)};
+            break;
+        }
+        case Message::Alive:
+        case Message::Count: break;
         }
     }
     return said;
@@ -301,51 +152,176 @@ Said Understand(const std::vector<std::string>& lines)
 struct Gathered {
     Verdict Seen;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
+    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
 };
 
-Gathered RunInItsProcess(const std::string& name, const std::string& path)
+// An exit status as a person reads it: an exception code in hex, named.
+std::string Status(DWORD status)
 {
-    // Before Vista a path that fills the buffer comes without its NUL.
-    std::array<wchar_t, MAX_PATH + 1> self{};
-    GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size() - 1));
-    bool valid = false;
-    const std::wstring commandLine = L"\"" + std::wstring(self.data()) + L"\" --check-one " +
-                                     Utf8ToUtf16(name, valid) + L" --dll \"" + Utf8ToUtf16(path, valid) + L"\"";
-    const ProcessRun run = RunProcess(commandLine);
-    Gathered gathered;
-    if (!run.StartProblem.empty()) {
-        gathered.Seen = {Outcome::Fail, "its process could not be started: " + run.StartProblem};
-        return gathered;
+    if (status >= 0x80000000U) {
+        return HexWord(status) + ExceptionName(status);
     }
-    Said said = Understand(run.Lines);
-    gathered.Conventions = said.Conventions;
-    std::optional<Verdict>& result = said.Result;
-    const std::vector<std::string>& boxes = said.Boxes;
+    return std::to_string(status);
+}
+
+std::string Seconds(DWORD ms)
+{
+    return std::to_string(ms / 1000) + " s";
+}
+
+// Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
+// it is, every other byte as \xNN.
+std::string Bytes(std::string_view raw)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    std::string shown;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
+        }
+    }
+    return shown;
+}
+
+// What a check's process did, as its verdict: it holds only when the
+// process reported to the end and then ended as agreed, in its time.
+Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
+{
     const std::string& doing = said.Doing;
+    std::optional<Verdict>& result = said.Result;
+    // A crash ends the process there, whatever it is judged.
+    const bool failed = result.has_value() &&
+                        (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun || said.Crashed);
+    switch (run.How) {
+    case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
+    case ChildRun::End::Tampered:
+        return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
+                                   ": \"" + Bytes(run.Problem) + "\""};
+    case ChildRun::End::Flooded:
+        return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
+                                   " bytes) during " + doing};
+    case ChildRun::End::Quiet:
+        if (failed) {
+            return *result;
+        }
+        if (result.has_value()) {
+            return {Outcome::Fail, "its process had not ended " + Seconds(quietMs) + " after its last check"};
+        }
+        return {Outcome::Fail, "hung: " + doing + " had neither returned nor called the host after " + Seconds(quietMs)};
+    case ChildRun::End::Exited: break;
+    }
+    if (failed) {
+        return *result;
+    }
     if (!result.has_value()) {
-        result = run.ExitStatus.has_value()
-                     ? Verdict{Outcome::Fail, "the plug-in ended the process with exit status " +
-                                                  std::to_string(*run.ExitStatus) + " during " + doing}
-                     : Verdict{Outcome::Fail, "hung: " + doing + " had not returned after " +
-                                                  std::to_string(HangLimitMs / 1000) + " s"};
+        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended past the checker's crash filter, "
+                                                                "with status "
+                                                              : "the plug-in ended the process with exit status ") +
+                                   Status(run.ExitStatus) + " during " + doing};
     }
-    if (!boxes.empty() && result->Kind == Outcome::Pass) {
-        result = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
-                                            (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
-                                                              : "") +
-                                            (result->Reason.empty() ? "" : "; " + result->Reason)};
+    if (!run.AgreedExit) {
+        return {Outcome::Fail, "after its last check the process ended with exit status " + Status(run.ExitStatus) +
+                                   ", not the checker's, during " + doing};
     }
-    gathered.Seen = *result;
+    Verdict verdict = *result;
+    const std::vector<std::string>& boxes = said.Boxes;
+    if (!boxes.empty() && verdict.Kind == Outcome::Pass) {
+        verdict = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
+                                             (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
+                                                               : "") +
+                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
+    }
+    if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
+        verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
+                                             " to standard output or error, which a host does not read: \"" +
+                                             Bytes(run.Output) + (run.OutputBytes > run.Output.size() ? "...\"" : "\"") +
+                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
+    }
+    return verdict;
+}
+
+Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
+{
+    const ChildRun run = RunCheckProcess(name, path, quietMs);
+    if (jobProblem.empty()) {
+        jobProblem = run.JobProblem;
+    }
+    Said said = Understand(run.Messages);
+    Gathered gathered;
+    gathered.Conventions = said.Conventions;
+    gathered.Breaches = said.Breaches;
+    gathered.Seen = Judged(run, said, quietMs);
     return gathered;
+}
+
+// A reason may hold what the plug-in said: no byte of it may end the line
+// or steer a terminal.
+std::string Escaped(std::string_view text)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            escaped.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A rule of the host's entries broken in this check, though the rule's own
+// check on every channel held: what this check's answers led to is this
+// check's FAIL (a WARN for a check that rests on a hazard). Broken there
+// too, it is that check's alone; and a check that runs before the rule's
+// runs nothing that one does not.
+void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
+{
+    const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
+            ruleHeld[std::string(row.Name)] = !broken(seen);
+            return;
+        }
+    }
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        const std::string name(RuleCheck(static_cast<CallRule>(rule)));
+        const auto breach = seenHere.find(name);
+        const auto held = ruleHeld.find(name);
+        if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
+            const CheckRow* judged = FindCheck(name);
+            seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
+                    breach->second};
+            return;
+        }
+    }
+}
+
+// A FAIL rests on a rule only: what breaks a check that rests on a hazard
+// is a WARN, and one that states a fact at most a NOTE.
+Verdict OnItsBasis(const CheckRow& row, Verdict seen)
+{
+    if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
+        seen.Kind = Outcome::Warn;
+    }
+    if (row.RestsOn == Basis::Fact && (seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn)) {
+        seen.Kind = Outcome::Note;
+    }
+    return seen;
 }
 
 std::string Shown(const Line& line)
 {
-    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"},
+    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"}, {Outcome::Warn, "WARN"},
                                                       {Outcome::Note, "NOTE"},  {Outcome::NotRun, "NOTE"},
                                                       {Outcome::NotApplicable, "NOTE"}};
     return std::string(words.at(line.Seen.Kind)) + " " + line.Name +
-           (line.Seen.Reason.empty() ? "" : ": " + line.Seen.Reason) + "\n";
+           (line.Seen.Reason.empty() ? "" : ": " + Escaped(line.Seen.Reason)) + "\n";
 }
 
 std::string FileName(const std::string& shown)
@@ -356,8 +332,11 @@ std::string FileName(const std::string& shown)
 
 }  // namespace
 
-int RunChecks(const std::string& path, const std::string& shown, Terminal& terminal)  // NOLINT(bugprone-easily-swappable-parameters)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings, Terminal& terminal)
 {
+    const DWORD quietMs = settings.TimeoutSeconds * 1000;
+    std::string jobProblem;
     const DWORD start = GetTickCount();
     const Result<FileStart> file = ReadFileStart(path);
     if (!file.Ok()) {
@@ -375,51 +354,54 @@ int RunChecks(const std::string& path, const std::string& shown, Terminal& termi
     }
 
     terminal.Write("Checking " + shown + " against the host's rules for every plug-in\n");
-    std::vector<Line> lines = FileChecks(facts.Value());
-    for (const Line& line : lines) {
-        terminal.Write(Shown(line));
-    }
-    std::map<std::string, std::string> conventions;
-    for (const ProcessCheck& check : ProcessChecks()) {
-        const Gathered gathered = RunInItsProcess(std::string(check.Name), path);
-        for (const auto& [name, reason] : gathered.Conventions) {
-            conventions.emplace(name, reason + " (in " + std::string(check.Name) + ")");
+    std::vector<Line> lines;
+    // The first breach of each convention check, from every call.
+    std::map<std::string, std::string, std::less<>> breaches;
+    // The checks of the host entries' rules on every channel run so far,
+    // and whether they held.
+    std::map<std::string, bool, std::less<>> ruleHeld;
+    for (const CheckRow& row : CheckTable()) {
+        Verdict seen;
+        if (row.OnFile != nullptr) {
+            seen = row.OnFile(facts.Value());
+        } else if (row.InProcess != nullptr) {
+            Gathered gathered = RunInItsProcess(std::string(row.Name), path, quietMs, jobProblem);
+            seen = std::move(gathered.Seen);
+            for (const auto& [name, reason] : gathered.Conventions) {
+                const CheckRow* judged = FindCheck(name);
+                if (judged == nullptr || judged->FromCalls == nullptr) {
+                    seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
+                    continue;
+                }
+                breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
+            }
+            JudgeBreaches(row, gathered.Breaches, ruleHeld, seen);
+        } else {
+            const auto breach = breaches.find(row.Name);
+            seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
         }
-        lines.push_back({std::string(check.Name), gathered.Seen});
-        terminal.Write(Shown(lines.back()));
-    }
-    for (const std::string& name : ConventionChecks()) {
-        Verdict verdict;
-        if (const auto broken = conventions.find(name); broken != conventions.end()) {
-            verdict = {Outcome::Fail, broken->second};
-        } else if (name.starts_with("conv.mxcsr") && !HasSse()) {
-            verdict = {Outcome::NotApplicable, "not applicable: this processor has no SSE, so no MXCSR"};
-        }
-        lines.push_back({name, verdict});
+        lines.push_back({std::string(row.Name), OnItsBasis(row, std::move(seen))});
         terminal.Write(Shown(lines.back()));
     }
 
+    if (!jobProblem.empty()) {
+        terminal.Write("NOTE the checks' processes could not be put in a job object of their own (" + jobProblem +
+                       "): what a plug-in starts may outlive the checker\n");
+    }
     const auto count = [&](Outcome kind) {
         return static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [&](const Line& line) { return line.Seen.Kind == kind; }));
     };
-    const std::size_t broke = count(Outcome::Fail);
-    const std::size_t notRun = count(Outcome::NotRun);
+    Tally tally;
+    tally.Checks = lines.size();
+    tally.Failed = count(Outcome::Fail);
+    tally.Warned = count(Outcome::Warn);
+    tally.NotRun = count(Outcome::NotRun);
+    const Summary summary = Summarize(tally, settings.Strict);
     const DWORD tenths = (GetTickCount() - start + 50) / 100;
-    const std::string took = " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s)";
-    const std::string name = FileName(shown);
-    if (broke > 0) {
-        terminal.Write(name + ": " + std::to_string(broke) + " of " + std::to_string(lines.size()) + " checks broke" +
-                       took + "\n");
-        return ChecksBroke;
-    }
-    if (notRun > 0) {
-        terminal.Write(name + ": none of " + std::to_string(lines.size()) + " checks broke, " +
-                       std::to_string(notRun) + " could not run" + took + "\n");
-        return ChecksNotRun;
-    }
-    terminal.Write(name + ": all " + std::to_string(lines.size()) + " checks held" + took + "\n");
-    return ChecksHeld;
+    terminal.Write(FileName(shown) + ": " + summary.Line + " (" + std::to_string(tenths / 10) + "." +
+                   std::to_string(tenths % 10) + " s)\n");
+    return summary.Status;
 }
 
 }  // namespace simhost::check

@@ -20,12 +20,18 @@ std::string Describe(const Options& options)
     if (options.Check) {
         out += " check";
     }
+    if (options.Strict) {
+        out += " strict";
+    }
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
+    if (options.Timeout.has_value()) {
+        out += " timeout=" + std::to_string(*options.Timeout);
+    }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"message", &options.Message}, {"board", &options.BoardFile}, {"dll", &options.DllPath},
-        {"check-one", &options.CheckOne}};
+        {"check-one", &options.CheckOne}, {"report", &options.Report}};
     for (const auto& [name, value] : texts) {
         if (value->has_value()) {
             out += std::string(" ") + name + "=[" + **value + "]";
@@ -47,6 +53,10 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check"}, " check"},
         {{"--check", "--dll", "P.dll"}, " check dll=[P.dll]"},
         {{"--check-one", "host.reply_null", "--dll=P.dll"}, " dll=[P.dll] check-one=[host.reply_null]"},
+        {{"--check-one", "a.b", "--report", "12:ab"}, " check-one=[a.b] report=[12:ab]"},
+        {{"--check", "--timeout", "0"}, " check timeout=0"},
+        {{"--strict", "--check"}, " check strict"},
+        {{"--timeout=86400", "--check"}, " check timeout=86400"},
         {{"-h", "--trace"}, " help trace"},
         {{"--channel", "0"}, " channel=0"},
         {{"--channel=100"}, " channel=100"},
@@ -86,9 +96,16 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--board", "a", "--board=b"}, "--board is given twice"},
         {{"--trace=yes"}, "--trace takes no value"},
         {{"--check=1"}, "--check takes no value"},
-        {{"--check", "--channel", "3"}, "--check takes no other option but --dll"},
-        {{"--message", "hi", "--check"}, "--check takes no other option but --dll"},
-        {{"--check", "--trace"}, "--check takes no other option but --dll"},
+        {{"--check", "--channel", "3"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--message", "hi", "--check"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--check", "--trace"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--timeout", "5"}, "--timeout goes with --check"},
+        {{"--strict"}, "--strict goes with --check"},
+        {{"--check", "--strict=1"}, "--strict takes no value"},
+        {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
+        {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
+        {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
+        {{"--check", "--report", "1:a"}, "--report goes with --check-one"},
     };
     for (const Line& c : cases) {
         const Result<Options> options = ParseOptions(c.Arguments);
