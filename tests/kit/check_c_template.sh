@@ -12,24 +12,12 @@ root=$1 wine_run=$2 prefix=$3 simhost=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/kit/template_checks.sh
+source "$root/tests/kit/template_checks.sh"
 quietly() {  # WHAT COMMAND...: its output only when it fails
   local what=$1
   shift
   "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; problem "$what failed"; return 1; }
-}
-
-checked() {  # DLL OUTPUT: no FAIL, no WARN, every check held
-  local name
-  name=$(basename "$1")
-  if grep -aE '^(FAIL|WARN) ' "$2" >&2 || ! tail -1 "$2" | grep -aq "^$name: all [0-9]* checks held"; then
-    problem "simhost --check on $1"
-    cat "$2" >&2
-  fi
 }
 
 tables() {  # DLL
@@ -56,23 +44,6 @@ Telegrams: none"
   "||3" "| Nobody there; nothing sent.
 Telegrams: none"
 )
-runs() {  # DLL
-  local i target message channel expected got status
-  for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    IFS='|' read -r target message channel <<<"${cases[i]}"
-    expected=${cases[i + 1]}
-    printf '%s\n%s\n' "$target" "$message" >"$work/replies"
-    LC_ALL=C.UTF-8 "$wine_run" "$prefix" "$simhost" --dll "$1" --channel "$channel" \
-      <"$work/replies" >"$work/out.txt" 2>"$work/err.txt"
-    status=$?
-    got=$(grep -aE '^\| (Sent|Nobody|Nothing)|^Telegrams|^  CH:' "$work/out.txt")
-    if ((status != 0)) || [[ $got != "$expected" ]]; then
-      problem "$1: the run for CH:$channel sending to '$target' (exit status $status) differs"
-      diff <(echo "$expected") <(echo "$got") >&2
-      head -3 "$work/err.txt" >&2
-    fi
-  done
-}
 
 template=$root/kit/examples/c
 mingw=$work/mingw/Sample.dll
@@ -87,7 +58,7 @@ for dll in "$mingw" "$msvc"; do
   tables "$dll"
   "$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$work/check" 2>/dev/null
   checked "$dll" "$work/check"
-  runs "$dll"
+  template_runs "$dll"
 done
 
 # A new plug-in, built and checked as the script's last line says.

@@ -9,11 +9,8 @@ root=$1 wine_run=$2 prefix=$3 simhost=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/kit/template_checks.sh
+source "$root/tests/kit/template_checks.sh"
 
 if ! "$root/scripts/fpc-win32" >"$work/log" 2>&1 ||
    ! FPC_WIN32=$("$root/scripts/fpc-win32" --print-dir) "$root/kit/examples/pascal/build.sh" "$work/out" >"$work/log" 2>&1; then
@@ -38,10 +35,7 @@ fi
 "$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$work/check" 2>/dev/null
 status=$?
 ((status == 0)) || problem "simhost --check: exit status $status"
-grep -aE '^(FAIL|WARN) ' "$work/check" >&2 && problem "simhost --check failed or warned"
-tail -1 "$work/check" | grep -aq '^Whoson.dll: all [0-9]* checks held' ||
-  problem "simhost --check ended: $(tail -1 "$work/check")"
-((problems == 0)) || cat "$work/check" >&2
+checked "$dll" "$work/check"
 
 # Each case: the reply to the channel prompt, to the message prompt, the
 # invoking channel; then what the user sees at the end and which telegrams
@@ -60,20 +54,7 @@ Telegrams:
 Telegrams: none"
   "||3" "Telegrams: none"
 )
-for ((i = 0; i < ${#cases[@]}; i += 2)); do
-  IFS='|' read -r target message channel <<<"${cases[i]}"
-  expected=${cases[i + 1]}
-  printf '%s\n%s\n' "$target" "$message" >"$work/replies"
-  LC_ALL=C.UTF-8 "$wine_run" "$prefix" "$simhost" --dll "$dll" --channel "$channel" \
-    <"$work/replies" >"$work/out.txt" 2>"$work/err.txt"
-  status=$?
-  got=$(grep -aE '^\| (Sent|Nobody)|^Telegrams|^  CH:' "$work/out.txt")
-  if ((status != 0)) || [[ $got != "$expected" ]]; then
-    problem "the run for CH:$channel sending to '$target' (exit status $status) differs"
-    diff <(echo "$expected") <(echo "$got") >&2
-    head -3 "$work/err.txt" >&2
-  fi
-done
+template_runs "$dll"
 
 ((problems == 0)) || exit 1
 echo "$dll: $(stat -c %s "$dll") bytes, every check held, the runs as expected"
