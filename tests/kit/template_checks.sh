@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # cases, work, wine_run, prefix and simhost are the sourcing test's
 # What the kit's template tests share, sourced by them: the failure count,
 # the checker's verdict on a template and its runs in the simulator.
 # Needs wine_run, prefix, simhost and work set.
