@@ -271,7 +271,10 @@ int Main()
         if (options.CheckOne.has_value()) {
             return check::RunOneCheck(*options.CheckOne, dllPath);
         }
-        return check::RunChecks(dllPath, DllShown(options, dllPath), terminal);
+        if (options.List) {
+            return check::ListChecks(terminal);
+        }
+        return check::RunChecks(dllPath, DllShown(options, dllPath), options, terminal);
     }
 
     const Result<Board> board = options.BoardFile.has_value() ? ReadBoard(*options.BoardFile) : BuiltInBoard();

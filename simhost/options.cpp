@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -37,6 +38,25 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     if (name == "--check-one") {
         return &options.CheckOne;
     }
+    if (name == "--json") {
+        return &options.JsonFile;
+    }
+    if (name == "--junit") {
+        return &options.JunitFile;
+    }
+    return nullptr;
+}
+
+// Where the values of an option that may be repeated go; null for any
+// other name.
+std::vector<std::string>* RepeatedOption(Options& options, std::string_view name)
+{
+    if (name == "--only") {
+        return &options.Only;
+    }
+    if (name == "--skip") {
+        return &options.Skip;
+    }
     return nullptr;
 }
 
@@ -52,7 +72,33 @@ bool* FlagOption(Options& options, std::string_view name)
     if (name == "--check") {
         return &options.Check;
     }
+    if (name == "--list") {
+        return &options.List;
+    }
+    if (name == "--quiet") {
+        return &options.Quiet;
+    }
     return nullptr;
+}
+
+// An option of the checker's report given without --check: its name.
+std::optional<std::string> ReportOptionWithoutCheck(const Options& options)
+{
+    if (options.Check) {
+        return std::nullopt;
+    }
+    const std::array<std::pair<bool, const char*>, 6> given{{{options.List, "--list"},
+                                                              {options.Quiet, "--quiet"},
+                                                              {!options.Only.empty(), "--only"},
+                                                              {!options.Skip.empty(), "--skip"},
+                                                              {options.JsonFile.has_value(), "--json"},
+                                                              {options.JunitFile.has_value(), "--junit"}}};
+    for (const auto& [isGiven, name] : given) {
+        if (isGiven) {
+            return std::string(name);
+        }
+    }
+    return std::nullopt;
 }
 
 // The checker runs no command: no options for one.
@@ -65,6 +111,10 @@ bool MixesCheckWithARun(const Options& options)
 // Gives a value to the option of that name; the problem when it cannot.
 std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
 {
+    if (std::vector<std::string>* values = RepeatedOption(options, name)) {
+        values->push_back(std::move(value));
+        return std::nullopt;
+    }
     std::optional<std::string>* text = TextOption(options, name);
     const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
     if (repeated) {
@@ -99,7 +149,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
-        if (TextOption(options, name) == nullptr && name != "--channel") {
+        if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument \"" + std::string(argument) + "\"");
@@ -113,7 +163,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         }
     }
     if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no other option but --dll");
+        return Result<Options>::Failure("--check takes no option of a run");
+    }
+    if (const std::optional<std::string> alone = ReportOptionWithoutCheck(options)) {
+        return Result<Options>::Failure(*alone + " goes with --check");
     }
     return options;
 }
@@ -135,7 +188,14 @@ std::string HelpText(std::string_view program)
            "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
            "  --check         check the plug-in against the host's rules, one line a\n"
            "                  check (PASS, FAIL, or NOTE: a fact that breaks no rule);\n"
-           "                  takes only --dll\n"
+           "                  takes --dll and the options below, no option of a run\n"
+           "  --list          with --check: list every check and its rule, run none\n"
+           "  --only GLOB     with --check: run only the checks named so (conv.*,\n"
+           "                  exports.Name); may be repeated\n"
+           "  --skip GLOB[=REASON]  with --check: skip those, saying why; may be repeated\n"
+           "  --quiet         with --check: show only what did not pass, and the verdict\n"
+           "  --json FILE     with --check: write every result to FILE as JSON\n"
+           "  --junit FILE    with --check: write every result to FILE as JUnit XML\n"
            "  -h, --help      show this text\n"
            "\n"
            "A board file is UTF-8 text, one user a line, # starts a comment:\n"

@@ -20,6 +20,13 @@ struct Options {
     std::optional<std::string> DllPath;    // UTF-8 path
     bool Check = false;                    // check the plug-in against the host's rules
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
+    // The checker's report: which checks, and where its results go.
+    bool List = false;                     // list every check instead
+    bool Quiet = false;                    // only what did not pass, and the last line
+    std::vector<std::string> Only;         // globs on the checks' names
+    std::vector<std::string> Skip;         // globs, each with "=REASON" if given
+    std::optional<std::string> JsonFile;   // UTF-8 path
+    std::optional<std::string> JunitFile;  // UTF-8 path
 };
 
 // The arguments after the program's name, in UTF-8. Each option taking a

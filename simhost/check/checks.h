@@ -9,11 +9,16 @@
 
 #include "simhost/terminal.h"
 
+namespace simhost {
+struct Options;
+}
+
 namespace simhost::check {
 
 // Warn: no rule broken, but a hazard that crashes or misreads under a host
-// that behaves plausibly.
-enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable };
+// that behaves plausibly. Skipped: by the user's choice, never by the
+// checker's.
+enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable, Skipped };
 
 struct Verdict {
     Outcome Kind = Outcome::Pass;
@@ -22,7 +27,12 @@ struct Verdict {
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
 // Exit statuses as CheckStatus below.
-[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, Terminal& terminal);
+// The checks chosen by the options, reported as they ask.
+[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const Options& options,
+                            Terminal& terminal);
+
+// Every check and its rule, one line each, running none.
+[[nodiscard]] int ListChecks(Terminal& terminal);
 
 // A check's own process: runs the named one and says what it saw.
 [[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path);

@@ -12,8 +12,15 @@
 
 #include "check_table.h"
 #include "checks.h"
+#include "exports.h"
+#include "machine_report.h"
+#include "output_file.h"
 #include "pe_file.h"
 #include "protocol.h"
+#include "report.h"
+#include "report_text.h"
+#include "selection.h"
+#include "simhost/options.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -23,11 +30,6 @@ namespace simhost::check {
 namespace {
 
 constexpr DWORD HangLimitMs = 10000;
-
-struct Line {
-    std::string Name;
-    Verdict Seen;
-};
 
 // What a check's own process said, line by line, until it ended or the
 // time ran out.
@@ -232,26 +234,58 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path)
     return gathered;
 }
 
-std::string Shown(const Line& line)
+// The eight exports the file lacks by their plain names: without them no
+// check that runs the plug-in can.
+std::vector<std::string> MissingExports(const PeFacts& facts)
 {
-    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"}, {Outcome::Warn, "WARN"},
-                                                      {Outcome::Note, "NOTE"},  {Outcome::NotRun, "NOTE"},
-                                                      {Outcome::NotApplicable, "NOTE"}};
-    return std::string(words.at(line.Seen.Kind)) + " " + line.Name +
-           (line.Seen.Reason.empty() ? "" : ": " + line.Seen.Reason) + "\n";
+    std::vector<std::string> missing;
+    for (const PluginExport& e : PluginExports) {
+        if (std::none_of(facts.Exports.begin(), facts.Exports.end(),
+                         [&](const ExportedName& exported) { return exported.Name == e.Name; })) {
+            missing.emplace_back(e.Name);
+        }
+    }
+    return missing;
 }
 
-std::string FileName(const std::string& shown)
+std::string Listed(const std::vector<std::string>& names)
 {
-    const std::size_t slash = shown.find_last_of("\\/");
-    return slash == std::string::npos ? shown : shown.substr(slash + 1);
+    std::string listed;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        listed += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+    }
+    return listed;
 }
 
 }  // namespace
 
-int RunChecks(const std::string& path, const std::string& shown, Terminal& terminal)  // NOLINT(bugprone-easily-swappable-parameters)
+int ListChecks(Terminal& terminal)
+{
+    terminal.Write(ListText(CheckTable()));
+    return ChecksHeld;
+}
+
+int RunChecks(const std::string& path, const std::string& shown, const Options& options, Terminal& terminal)  // NOLINT(bugprone-easily-swappable-parameters)
 {
     const DWORD start = GetTickCount();
+    const std::span<const CheckRow> table = CheckTable();
+    const Result<std::vector<Choice>> chosen = Choose(table, options.Only, options.Skip);
+    if (!chosen.Ok()) {
+        terminal.Complain(chosen.Problem());
+        return NotADll;
+    }
+    std::vector<std::pair<const std::optional<std::string>*, std::optional<OutputFile>>> outputs;
+    for (const std::optional<std::string>* named : {&options.JsonFile, &options.JunitFile}) {
+        if (!named->has_value()) {
+            continue;
+        }
+        Result<OutputFile> output = OutputFile::Create(**named);
+        if (!output.Ok()) {
+            terminal.Complain("cannot write \"" + **named + "\": " + output.Problem());
+            return NotADll;
+        }
+        outputs.emplace_back(named, std::move(output.Value()));
+    }
     const Result<FileStart> file = ReadFileStart(path);
     if (!file.Ok()) {
         terminal.Complain("cannot check the plug-in \"" + shown + "\": " + file.Problem());
@@ -267,16 +301,46 @@ int RunChecks(const std::string& path, const std::string& shown, Terminal& termi
         return NotADll;
     }
 
-    terminal.Write("Checking " + shown + " against the host's rules for every plug-in\n");
-    std::vector<Line> lines;
+    if (!options.Quiet) {
+        terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
+    }
+    // Without every export no check runs the plug-in, nor judges its calls:
+    // one NOTE says so for all of them.
+    const std::vector<std::string> missing = MissingExports(facts.Value());
+    const std::string missingWhy = "the plug-in exports no " + Listed(missing);
+    std::vector<Reported> grouped;
+    std::size_t notChosen = 0;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const Choice& choice = chosen.Value()[k];
+        notChosen += choice.What == Chosen::NotChosen ? 1 : 0;
+        if (!missing.empty() && choice.What == Chosen::Run && table[k].OnFile == nullptr) {
+            grouped.push_back({&table[k], {Outcome::NotRun, missingWhy}, 0, true});
+        }
+    }
+
+    std::vector<Reported> results;
     // The first breach of each convention check, from every call.
     std::map<std::string, std::string, std::less<>> breaches;
-    for (const CheckRow& row : CheckTable()) {
-        Verdict seen;
-        if (row.OnFile != nullptr) {
+    bool callsMade = false;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const CheckRow& row = table[k];
+        const Choice& choice = chosen.Value()[k];
+        if (choice.What == Chosen::NotChosen) {
+            continue;
+        }
+        const DWORD began = GetTickCount();
+        Reported reported{&row, {}, 0, false};
+        Verdict& seen = reported.Seen;
+        if (choice.What == Chosen::Skipped) {
+            seen = {Outcome::Skipped, choice.Reason};
+        } else if (row.OnFile != nullptr) {
             seen = row.OnFile(facts.Value());
+        } else if (!missing.empty()) {
+            seen = {Outcome::NotRun, missingWhy};
+            reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
             Gathered gathered = RunInItsProcess(std::string(row.Name), path);
+            callsMade = true;
             seen = std::move(gathered.Seen);
             for (const auto& [name, reason] : gathered.Conventions) {
                 const CheckRow* judged = FindCheck(name);
@@ -286,35 +350,38 @@ int RunChecks(const std::string& path, const std::string& shown, Terminal& termi
                 }
                 breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
             }
+        } else if (!callsMade) {
+            seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
         } else {
             const auto breach = breaches.find(row.Name);
             seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
         }
-        lines.push_back({std::string(row.Name), std::move(seen)});
-        terminal.Write(Shown(lines.back()));
+        reported.Milliseconds = GetTickCount() - began;
+        results.push_back(reported);
+        if (reported.InGroupNote) {
+            if (&row == grouped.front().Row) {
+                terminal.Write(GroupNote(grouped, missingWhy, table));
+            }
+        } else if (!options.Quiet || seen.Kind != Outcome::Pass) {
+            terminal.Write(CheckLines(reported));
+        }
     }
 
-    const auto count = [&](Outcome kind) {
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(), [&](const Line& line) { return line.Seen.Kind == kind; }));
-    };
-    const std::size_t broke = count(Outcome::Fail);
-    const std::size_t notRun = count(Outcome::NotRun);
-    const DWORD tenths = (GetTickCount() - start + 50) / 100;
-    const std::string took = " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s)";
-    const std::string name = FileName(shown);
-    if (broke > 0) {
-        terminal.Write(name + ": " + std::to_string(broke) + " of " + std::to_string(lines.size()) + " checks broke" +
-                       took + "\n");
-        return ChecksBroke;
+    const Tally tally = Count(results, notChosen, false);
+    const std::uint32_t took = GetTickCount() - start;
+    const std::string last = LastLine(FileName(shown), tally, took);
+    terminal.Write(last + "\n");
+    const int status = ExitStatus(tally);
+    const MachineRecord record{FileName(shown), path, file.Value().Bytes, facts.Value(), results, tally,
+                               last, status, took};
+    for (auto& [named, output] : outputs) {
+        const std::string text = named == &options.JsonFile ? JsonReport(record) : JunitReport(record);
+        if (const std::optional<std::string> problem = output->Write(text)) {
+            terminal.Complain("cannot write \"" + **named + "\": " + *problem);
+            return NotADll;
+        }
     }
-    if (notRun > 0) {
-        terminal.Write(name + ": none of " + std::to_string(lines.size()) + " checks broke, " +
-                       std::to_string(notRun) + " could not run" + took + "\n");
-        return ChecksNotRun;
-    }
-    terminal.Write(name + ": all " + std::to_string(lines.size()) + " checks held" + took + "\n");
-    return ChecksHeld;
+    return status;
 }
 
 }  // namespace simhost::check

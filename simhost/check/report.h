@@ -1,0 +1,70 @@
+// The checker's report as a person reads it: one line a check, wrapped
+// within 100 columns, a FAIL or WARN ended by its row's mend; one NOTE for
+// the checks that could not run for one cause; the list of every check;
+// and the last line, which names what broke and counts the rest. Plain C++.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_table.h"
+#include "checks.h"
+
+namespace simhost::check {
+
+// One check's result as the report gives it.
+struct Reported {
+    const CheckRow* Row = nullptr;
+    Verdict Seen;
+    std::uint32_t Milliseconds = 0;
+    bool InGroupNote = false;  // not run for a cause that one NOTE names for all
+};
+
+// "PASS", "FAIL", "WARN", "NOTE" or "SKIP".
+[[nodiscard]] std::string_view StatusWord(Outcome kind);
+// "pass", "fail", "warn", "note", "not run" or "skipped", for machines.
+[[nodiscard]] std::string_view StatusName(Outcome kind);
+// What a breach of a row gives: "FAIL" for a rule, "WARN" for a hazard,
+// "NOTE" for a fact.
+[[nodiscard]] std::string_view BreachWord(Basis basis);
+// "rule", "hazard" or "fact".
+[[nodiscard]] std::string_view BasisName(Basis basis);
+
+// The check's lines, each ended by "\n".
+[[nodiscard]] std::string CheckLines(const Reported& check);
+
+// The one NOTE for the checks not run because `why` (e.g. "the plug-in
+// exports no Name"): how many, and their names, a whole family of the
+// table as "family.*".
+[[nodiscard]] std::string GroupNote(std::span<const Reported> grouped, std::string_view why,
+                                    std::span<const CheckRow> table);
+
+struct Tally {
+    std::size_t Total = 0;  // the checks chosen: run, skipped or not run
+    std::size_t Broke = 0;
+    std::vector<std::string_view> BrokeNames;
+    std::size_t Warnings = 0;
+    std::size_t Notes = 0;
+    std::size_t Skipped = 0;
+    std::size_t NotRun = 0;
+    std::size_t NotChosen = 0;
+};
+
+// With `strict`, a WARN breaks too.
+[[nodiscard]] Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict);
+
+// "Hello.dll: 1 of 53 checks broke (conv.call_removes_4_bytes); 1 warning,
+// 2 notes (2.1 s)": one line, however long, without its end.
+[[nodiscard]] std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds);
+
+// The checker's exit status for that tally.
+[[nodiscard]] int ExitStatus(const Tally& tally);
+
+// Every check of the table, one line each: what its breach gives, its name
+// and its rule.
+[[nodiscard]] std::string ListText(std::span<const CheckRow> table);
+
+}  // namespace simhost::check
