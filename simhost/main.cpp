@@ -56,6 +56,14 @@ std::string ModuleAt(const void* address)
            ")";
 }
 
+// The exit status of a crash of this program's own: the checker's is not
+// that of a plug-in that broke.
+int& CrashStatus()
+{
+    static int status = RunFailed;
+    return status;
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
@@ -63,7 +71,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
                                HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) + " at " +
                                HexAddress(record.ExceptionAddress) + ModuleAt(record.ExceptionAddress) + " during " +
                                Doing());
-    ExitProcess(RunFailed);
+    ExitProcess(static_cast<UINT>(CrashStatus()));
 }
 
 std::vector<std::string> CommandLineArguments()
@@ -269,12 +277,26 @@ int Main()
     if (options.Check || options.CheckOne.has_value()) {
         const std::string dllPath = DllPath(options);
         if (options.CheckOne.has_value()) {
-            return check::RunOneCheck(*options.CheckOne, dllPath);
+            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
         }
         if (options.List) {
             return check::ListChecks(terminal);
         }
-        return check::RunChecks(dllPath, DllShown(options, dllPath), options, terminal);
+        check::CheckSettings settings;
+        settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
+        settings.Only = options.Only;
+        settings.Skip = options.Skip;
+        settings.Quiet = options.Quiet;
+        settings.JsonFile = options.JsonFile;
+        settings.JunitFile = options.JunitFile;
+        CrashStatus() = check::CheckerFailed;
+        Doing() = "checking";
+        try {
+            return check::RunChecks(dllPath, DllShown(options, dllPath), settings, terminal);
+        } catch (const std::exception& e) {
+            terminal.Complain(std::string("the checker stopped: ") + e.what());
+            return check::CheckerFailed;
+        }
     }
 
     const Result<Board> board = options.BoardFile.has_value() ? ReadBoard(*options.BoardFile) : BuiltInBoard();

@@ -23,6 +23,21 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     return channel;
 }
 
+// The longest a check's export call may be allowed: a day.
+constexpr std::uint32_t LongestTimeout = 86400;
+
+Result<std::uint32_t> TimeoutValue(std::string_view text)
+{
+    std::uint32_t seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
+        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
+                                              std::to_string(LongestTimeout));
+    }
+    return seconds;
+}
+
 // Where the value of a text option goes; null for any other name.
 std::optional<std::string>* TextOption(Options& options, std::string_view name)
 {
@@ -37,6 +52,9 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     }
     if (name == "--check-one") {
         return &options.CheckOne;
+    }
+    if (name == "--report") {
+        return &options.Report;
     }
     if (name == "--json") {
         return &options.JsonFile;
@@ -81,13 +99,14 @@ bool* FlagOption(Options& options, std::string_view name)
     return nullptr;
 }
 
-// An option of the checker's report given without --check: its name.
+// An option of the checker's given without --check: its name.
 std::optional<std::string> ReportOptionWithoutCheck(const Options& options)
 {
     if (options.Check) {
         return std::nullopt;
     }
-    const std::array<std::pair<bool, const char*>, 6> given{{{options.List, "--list"},
+    const std::array<std::pair<bool, const char*>, 7> given{{{options.Timeout.has_value(), "--timeout"},
+                                                              {options.List, "--list"},
                                                               {options.Quiet, "--quiet"},
                                                               {!options.Only.empty(), "--only"},
                                                               {!options.Skip.empty(), "--skip"},
@@ -116,12 +135,22 @@ std::optional<std::string> SetValue(Options& options, std::string_view name, std
         return std::nullopt;
     }
     std::optional<std::string>* text = TextOption(options, name);
-    const bool repeated = text != nullptr ? text->has_value() : options.Channel.has_value();
+    const bool repeated = text != nullptr         ? text->has_value()
+                          : name == "--timeout" ? options.Timeout.has_value()
+                                                : options.Channel.has_value();
     if (repeated) {
         return std::string(name) + " is given twice";
     }
     if (text != nullptr) {
         *text = std::move(value);
+        return std::nullopt;
+    }
+    if (name == "--timeout") {
+        const Result<std::uint32_t> seconds = TimeoutValue(value);
+        if (!seconds.Ok()) {
+            return seconds.Problem();
+        }
+        options.Timeout = seconds.Value();
         return std::nullopt;
     }
     const Result<std::int32_t> channel = ChannelValue(value);
@@ -149,7 +178,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
-        if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel") {
+        if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel" &&
+            name != "--timeout") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument \"" + std::string(argument) + "\"");
@@ -167,6 +197,9 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     }
     if (const std::optional<std::string> alone = ReportOptionWithoutCheck(options)) {
         return Result<Options>::Failure(*alone + " goes with --check");
+    }
+    if (options.Report.has_value() && !options.CheckOne.has_value()) {
+        return Result<Options>::Failure("--report goes with --check-one");
     }
     return options;
 }
@@ -196,6 +229,8 @@ std::string HelpText(std::string_view program)
            "  --quiet         with --check: show only what did not pass, and the verdict\n"
            "  --json FILE     with --check: write every result to FILE as JSON\n"
            "  --junit FILE    with --check: write every result to FILE as JUnit XML\n"
+           "  --timeout S     with --check: the seconds one call of the plug-in may run\n"
+           "                  without calling the host (default 10; 0: no limit)\n"
            "  -h, --help      show this text\n"
            "\n"
            "A board file is UTF-8 text, one user a line, # starts a comment:\n"

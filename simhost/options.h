@@ -27,6 +27,8 @@ struct Options {
     std::vector<std::string> Skip;         // globs, each with "=REASON" if given
     std::optional<std::string> JsonFile;   // UTF-8 path
     std::optional<std::string> JunitFile;  // UTF-8 path
+    std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
+    std::optional<std::uint32_t> Timeout;  // seconds one export call may take in a check; 0: no limit
 };
 
 // The arguments after the program's name, in UTF-8. Each option taking a

@@ -32,6 +32,7 @@ CheckHost& Host()
         Say(Message::Result, "FAIL the plug-in called a host entry after the host had finished");
         TerminateProcess(GetCurrentProcess(), 0);
     }
+    HostCalled();
     return *Current;
 }
 

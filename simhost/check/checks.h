@@ -4,14 +4,12 @@
 // that check's result and the rest still run.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "simhost/terminal.h"
-
-namespace simhost {
-struct Options;
-}
 
 namespace simhost::check {
 
@@ -25,22 +23,34 @@ struct Verdict {
     std::string Reason;  // for a pass, what was seen, if worth showing
 };
 
+struct CheckSettings {
+    std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
+    // The report: which checks, and where the results go besides.
+    std::vector<std::string> Only;  // globs on the checks' names
+    std::vector<std::string> Skip;  // globs, each with "=REASON" if given
+    bool Quiet = false;             // only what did not pass, and the last line
+    std::optional<std::string> JsonFile;
+    std::optional<std::string> JunitFile;
+};
+
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
-// Exit statuses as CheckStatus below.
-// The checks chosen by the options, reported as they ask.
-[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const Options& options,
+// Exit statuses below.
+[[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings,
                             Terminal& terminal);
 
 // Every check and its rule, one line each, running none.
 [[nodiscard]] int ListChecks(Terminal& terminal);
 
-// A check's own process: runs the named one and says what it saw.
-[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path);
+// A check's own process: runs the named one and says what it saw on the
+// report channel the checker gave it ("HANDLE:MARK"), or on standard output.
+[[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
+                              const std::optional<std::string>& report);
 
 // Exit statuses of the checker.
 inline constexpr int ChecksHeld = 0;
 inline constexpr int ChecksBroke = 1;
 inline constexpr int NotADll = 2;
 inline constexpr int ChecksNotRun = 3;
+inline constexpr int CheckerFailed = 4;  // the checker itself could not go on
 
 }  // namespace simhost::check

@@ -19,6 +19,48 @@ namespace simhost::check {
 
 namespace {
 
+// Where the report goes, with which mark: set once, before the plug-in is
+// loaded. Without --report (a person running a check by hand), standard
+// output with a mark of none.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+HANDLE Report = nullptr;
+std::array<char, 17> MarkText{'c', 'h', 'e', 'c', 'k'};
+std::size_t MarkLength = 5;
+// The export call running now, and the host calls it made.
+std::array<char, 64> Doing{};
+std::size_t DoingLength = 0;
+unsigned HostCalls = 0;
+DWORD LastSaid = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+std::string_view MarkNow()
+{
+    return {MarkText.data(), MarkLength};
+}
+
+// "HANDLE:MARK" from the checker; false when it is not that.
+bool OpenReport(std::string_view report)
+{
+    const std::size_t colon = report.find(':');
+    if (colon == std::string_view::npos || colon == 0 || report.size() - colon - 1 != 16) {
+        return false;
+    }
+    std::uintptr_t value = 0;
+    for (const char c : report.substr(0, colon)) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uintptr_t>(c - '0');
+    }
+    const std::string_view mark = report.substr(colon + 1);
+    std::copy(mark.begin(), mark.end(), MarkText.begin());
+    MarkLength = mark.size();
+    Report = reinterpret_cast<HANDLE>(value);  // NOLINT(performance-no-int-to-ptr): the inherited handle's value
+    // Nothing the plug-in starts gets it.
+    SetHandleInformation(Report, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
 // Message boxes the plug-in shows are caught, said and answered OK.
 int WINAPI CaughtMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/)
 {
@@ -123,24 +165,49 @@ void Say(Message kind, std::string_view text)
     while (busy.test_and_set(std::memory_order_acquire)) {
         Sleep(0);
     }
-    const std::size_t length = EncodeMessage(ReportMark, kind, text, line);
+    const std::size_t length = EncodeMessage(MarkNow(), kind, text, line);
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(length), &written, nullptr);
+    WriteFile(Report != nullptr ? Report : GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(length),
+              &written, nullptr);
+    if (kind == Message::Doing) {
+        DoingLength = std::min(text.size(), Doing.size());
+        std::copy_n(text.begin(), DoingLength, Doing.begin());
+        HostCalls = 0;
+    }
+    LastSaid = GetTickCount();
     busy.clear(std::memory_order_release);
 }
 
-int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bugprone-easily-swappable-parameters)
+void HostCalled()
 {
+    if (++HostCalls > HostCallLimit) {
+        Say(Message::Result, "FAIL made more than " + std::to_string(HostCallLimit) + " host calls within " +
+                                 std::string(Doing.data(), DoingLength) +
+                                 ", far more than a command needs: it would never return");
+        TerminateProcess(GetCurrentProcess(), AgreedExitStatus(MarkNow()));
+    }
+    if (GetTickCount() - LastSaid >= 1000) {
+        Say(Message::Alive, {});
+    }
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report)
+{
+    if (report.has_value() && !OpenReport(*report)) {
+        return 2;
+    }
     SetUnhandledExceptionFilter(&ReportCrash);
     const CheckRow* check = FindCheck(name);
+    const int agreed = static_cast<int>(AgreedExitStatus(MarkNow()));
     if (check == nullptr || check->InProcess == nullptr) {
         Say(Message::Result, "FAIL there is no check " + name + " to run in a process of its own");
-        return 0;
+        return agreed;
     }
     Session session(path);
     if (!session.Loaded()) {
         Say(Message::Result, "FAIL " + session.Problem());
-        return 0;
+        return agreed;
     }
     static const std::array<Replacement, 4> boxes{{
         {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
@@ -157,7 +224,9 @@ int RunOneCheck(const std::string& name, const std::string& path)  // NOLINT(bug
     }
     session.Unload();
     Say(Message::Result, std::string(ResultWord(verdict.Kind)) + " " + verdict.Reason);
-    return 0;
+    // What runs after this, the plug-in's detach included, may still crash
+    // or end the process otherwise: the checker then knows.
+    return agreed;
 }
 
 }  // namespace simhost::check

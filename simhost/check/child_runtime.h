@@ -14,4 +14,11 @@ namespace simhost::check {
 // right after loses nothing. Uses no heap; safe from any thread.
 void Say(Message kind, std::string_view text);
 
+// Every host entry calls this: a sign of life for the checker's time limit,
+// and a bound on the host calls within one export call.
+void HostCalled();
+
+// More host calls within one export call than any command needs.
+inline constexpr unsigned HostCallLimit = 100000;
+
 }  // namespace simhost::check

@@ -3,6 +3,7 @@
 // so that the file, the calls and the calling convention agree.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -90,16 +91,7 @@ constexpr bool Agree(const PluginExport& e)
            Decimal(e.ArgumentBytes, check.substr(number, check.size() - bytes.size() - number));
 }
 
-constexpr bool AllAgree()
-{
-    for (const PluginExport& e : PluginExports) {
-        if (!Agree(e)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(AllAgree());
+static_assert(std::all_of(PluginExports.begin(), PluginExports.end(), &Agree));
 static_assert(Exported(Export::Create).ArgumentBytes == 804);
 static_assert(Exported(Export::Name).Name == "Name" && Exported(Export::IsCalled).Name == "IsCalled");
 

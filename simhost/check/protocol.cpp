@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace simhost::check {
 
@@ -23,7 +24,36 @@ constexpr int HexValue(char c)
     return -1;
 }
 
+constexpr std::uint64_t SplitMix(std::uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27U)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31U);
+}
+
 }  // namespace
+
+std::string MakeMark(std::uint64_t seed)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    const std::uint64_t mixed = SplitMix(SplitMix(seed));
+    std::string mark(16, '0');
+    for (std::size_t k = 0; k < mark.size(); ++k) {
+        mark[k] = digits[(mixed >> (60U - 4U * k)) & 0xFU];
+    }
+    return mark;
+}
+
+std::uint32_t AgreedExitStatus(std::string_view mark)
+{
+    // FNV-1a
+    const std::uint32_t hash = std::accumulate(mark.begin(), mark.end(), 2166136261U, [](std::uint32_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
+    // Above what programs exit with, below the exception codes.
+    return 0x10000000U | (hash & 0x0FFFFFFFU);
+}
 
 std::size_t EncodeMessage(std::string_view mark, Message kind, std::string_view text, std::span<char> line)
 {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,14 +23,19 @@ enum class Message {
     Entry,       // "<number>": an entry the host does not provide was called
     Crash,       // "<code> <address> [<module>+<offset>] [<what was overrun>]"
     Result,      // "<PASS|FAIL|NOTRUN> [<reason>]": the check's own verdict
+    Alive,       // still working: the host was called
     Count
 };
 
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(Message::Count)> MessageWords{
-    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT"};
+    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT", "ALIVE"};
 
-// The mark of the checker's lines.
-inline constexpr std::string_view ReportMark = "check";
+// The mark for one run of a check's process, from a seed only the checker
+// knows: sixteen hex digits.
+[[nodiscard]] std::string MakeMark(std::uint64_t seed);
+// The exit status that process ends with when its runtime ends it, made
+// from the mark; no plug-in's ExitProcess hits it by chance.
+[[nodiscard]] std::uint32_t AgreedExitStatus(std::string_view mark);
 
 // The longest line a message takes; a longer text is cut, ending in "...".
 inline constexpr std::size_t MessageRoom = 2048;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "check_process.h"
 #include "check_table.h"
 #include "checks.h"
 #include "exports.h"
@@ -20,7 +21,6 @@
 #include "report.h"
 #include "report_text.h"
 #include "selection.h"
-#include "simhost/options.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -28,90 +28,6 @@
 namespace simhost::check {
 
 namespace {
-
-constexpr DWORD HangLimitMs = 10000;
-
-// What a check's own process said, line by line, until it ended or the
-// time ran out.
-struct ProcessRun {
-    std::vector<Decoded> Messages;
-    std::optional<DWORD> ExitStatus;  // none when it hung and was ended
-    std::string StartProblem;
-};
-
-ProcessRun RunProcess(const std::wstring& commandLine)
-{
-    ProcessRun run;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == FALSE) {
-        run.StartProblem = SystemMessage(GetLastError());
-        return run;
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    std::wstring line = commandLine;
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    CloseHandle(nothing);
-    if (started == FALSE) {
-        run.StartProblem = SystemMessage(GetLastError());
-        CloseHandle(readEnd);
-        return run;
-    }
-    CloseHandle(process.hThread);
-    std::string pending;
-    const DWORD start = GetTickCount();
-    bool ended = false;
-    for (;;) {
-        DWORD available = 0;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) != FALSE && available > 0) {
-            std::array<char, 4096> chunk{};
-            DWORD read = 0;
-            if (ReadFile(readEnd, chunk.data(), std::min<DWORD>(available, chunk.size()), &read, nullptr) == FALSE) {
-                break;
-            }
-            pending.append(chunk.data(), read);
-        }
-        if (ended) {
-            break;
-        }
-        if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
-            ended = true;  // one more round reads what is left
-            continue;
-        }
-        if (GetTickCount() - start > HangLimitMs) {
-            TerminateProcess(process.hProcess, 0);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            break;
-        }
-    }
-    if (ended) {
-        DWORD status = 0;
-        GetExitCodeProcess(process.hProcess, &status);
-        run.ExitStatus = status;
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(readEnd);
-    for (std::size_t at = 0; at < pending.size();) {
-        const std::size_t end = std::min(pending.find('\n', at), pending.size());
-        if (std::optional<Decoded> message = DecodeMessage(ReportMark, std::string_view(pending).substr(at, end - at))) {
-            run.Messages.push_back(std::move(*message));
-        }
-        at = end + 1;
-    }
-    return run;
-}
 
 std::string ExceptionName(std::uint32_t code)
 {
@@ -175,7 +91,7 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Conventions.emplace_back(check, reason);
             break;
         }
-        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": \"" + text + "\""); break;
+        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": " + Quoted(text)); break;
         case Message::Entry:
             said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
                                                        ", whose arguments this host does not know"};
@@ -187,6 +103,7 @@ Said Understand(const std::vector<Decoded>& messages)
                                   std::string(reason)};
             break;
         }
+        case Message::Alive:
         case Message::Count: break;
         }
     }
@@ -198,39 +115,84 @@ struct Gathered {
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
 };
 
-Gathered RunInItsProcess(const std::string& name, const std::string& path)
+// An exit status as a person reads it: an exception code in hex, named.
+std::string Status(DWORD status)
 {
-    // Before Vista a path that fills the buffer comes without its NUL.
-    std::array<wchar_t, MAX_PATH + 1> self{};
-    GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size() - 1));
-    bool valid = false;
-    const std::wstring commandLine = L"\"" + std::wstring(self.data()) + L"\" --check-one " +
-                                     Utf8ToUtf16(name, valid) + L" --dll \"" + Utf8ToUtf16(path, valid) + L"\"";
-    const ProcessRun run = RunProcess(commandLine);
-    Gathered gathered;
-    if (!run.StartProblem.empty()) {
-        gathered.Seen = {Outcome::Fail, "its process could not be started: " + run.StartProblem};
-        return gathered;
+    if (status >= 0x80000000U) {
+        return HexWord(status) + ExceptionName(status);
+    }
+    return std::to_string(status);
+}
+
+std::string Seconds(DWORD ms)
+{
+    return std::to_string(ms / 1000) + " s";
+}
+
+// What a check's process did, as its verdict: it holds only when the
+// process reported to the end and then ended as agreed, in its time.
+Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
+{
+    const std::string& doing = said.Doing;
+    std::optional<Verdict>& result = said.Result;
+    const bool failed = result.has_value() && (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun);
+    switch (run.How) {
+    case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
+    case ChildRun::End::Tampered:
+        return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
+                                   ": \"" + run.Problem + "\""};
+    case ChildRun::End::Flooded:
+        return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
+                                   " bytes) during " + doing};
+    case ChildRun::End::Quiet:
+        if (failed) {
+            return *result;
+        }
+        if (result.has_value()) {
+            return {Outcome::Fail, "its process had not ended " + Seconds(quietMs) + " after its last check"};
+        }
+        return {Outcome::Fail, "hung: " + doing + " had neither returned nor called the host after " + Seconds(quietMs)};
+    case ChildRun::End::Exited: break;
+    }
+    if (failed) {
+        return *result;
+    }
+    if (!result.has_value()) {
+        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended under an exception filter not the "
+                                                                "checker's, with status "
+                                                              : "the plug-in ended the process with exit status ") +
+                                   Status(run.ExitStatus) + " during " + doing};
+    }
+    if (!run.AgreedExit) {
+        return {Outcome::Fail, "after its last check the process ended with exit status " + Status(run.ExitStatus) +
+                                   ", not the checker's, during " + doing};
+    }
+    Verdict verdict = *result;
+    const std::vector<std::string>& boxes = said.Boxes;
+    if (!boxes.empty() && verdict.Kind == Outcome::Pass) {
+        verdict = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
+                                             (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
+                                                               : "") +
+                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
+    }
+    if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
+        verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
+                                             " to standard output or error, which a host does not read, from " +
+                                             Quoted(run.Output) + (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
+    }
+    return verdict;
+}
+
+Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
+{
+    const ChildRun run = RunCheckProcess(name, path, quietMs);
+    if (jobProblem.empty()) {
+        jobProblem = run.JobProblem;
     }
     Said said = Understand(run.Messages);
+    Gathered gathered;
     gathered.Conventions = said.Conventions;
-    std::optional<Verdict>& result = said.Result;
-    const std::vector<std::string>& boxes = said.Boxes;
-    const std::string& doing = said.Doing;
-    if (!result.has_value()) {
-        result = run.ExitStatus.has_value()
-                     ? Verdict{Outcome::Fail, "the plug-in ended the process with exit status " +
-                                                  std::to_string(*run.ExitStatus) + " during " + doing}
-                     : Verdict{Outcome::Fail, "hung: " + doing + " had not returned after " +
-                                                  std::to_string(HangLimitMs / 1000) + " s"};
-    }
-    if (!boxes.empty() && result->Kind == Outcome::Pass) {
-        result = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
-                                            (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
-                                                              : "") +
-                                            (result->Reason.empty() ? "" : "; " + result->Reason)};
-    }
-    gathered.Seen = *result;
+    gathered.Seen = Judged(run, said, quietMs);
     return gathered;
 }
 
@@ -257,6 +219,12 @@ std::string Listed(const std::vector<std::string>& names)
     return listed;
 }
 
+std::string FileName(const std::string& shown)
+{
+    const std::size_t slash = shown.find_last_of("\\/");
+    return slash == std::string::npos ? shown : shown.substr(slash + 1);
+}
+
 }  // namespace
 
 int ListChecks(Terminal& terminal)
@@ -265,17 +233,20 @@ int ListChecks(Terminal& terminal)
     return ChecksHeld;
 }
 
-int RunChecks(const std::string& path, const std::string& shown, const Options& options, Terminal& terminal)  // NOLINT(bugprone-easily-swappable-parameters)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings, Terminal& terminal)
 {
+    const DWORD quietMs = settings.TimeoutSeconds * 1000;
+    std::string jobProblem;
     const DWORD start = GetTickCount();
     const std::span<const CheckRow> table = CheckTable();
-    const Result<std::vector<Choice>> chosen = Choose(table, options.Only, options.Skip);
+    const Result<std::vector<Choice>> chosen = Choose(table, settings.Only, settings.Skip);
     if (!chosen.Ok()) {
         terminal.Complain(chosen.Problem());
         return NotADll;
     }
     std::vector<std::pair<const std::optional<std::string>*, std::optional<OutputFile>>> outputs;
-    for (const std::optional<std::string>* named : {&options.JsonFile, &options.JunitFile}) {
+    for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
         if (!named->has_value()) {
             continue;
         }
@@ -301,7 +272,7 @@ int RunChecks(const std::string& path, const std::string& shown, const Options& 
         return NotADll;
     }
 
-    if (!options.Quiet) {
+    if (!settings.Quiet) {
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
     // Without every export no check runs the plug-in, nor judges its calls:
@@ -339,7 +310,7 @@ int RunChecks(const std::string& path, const std::string& shown, const Options& 
             seen = {Outcome::NotRun, missingWhy};
             reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
-            Gathered gathered = RunInItsProcess(std::string(row.Name), path);
+            Gathered gathered = RunInItsProcess(std::string(row.Name), path, quietMs, jobProblem);
             callsMade = true;
             seen = std::move(gathered.Seen);
             for (const auto& [name, reason] : gathered.Conventions) {
@@ -362,11 +333,15 @@ int RunChecks(const std::string& path, const std::string& shown, const Options& 
             if (&row == grouped.front().Row) {
                 terminal.Write(GroupNote(grouped, missingWhy, table));
             }
-        } else if (!options.Quiet || seen.Kind != Outcome::Pass) {
+        } else if (!settings.Quiet || seen.Kind != Outcome::Pass) {
             terminal.Write(CheckLines(reported));
         }
     }
 
+    if (!jobProblem.empty()) {
+        terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
+                               jobProblem + "): what a plug-in starts may outlive the checker"));
+    }
     const Tally tally = Count(results, notChosen, false);
     const std::uint32_t took = GetTickCount() - start;
     const std::string last = LastLine(FileName(shown), tally, took);
@@ -375,7 +350,7 @@ int RunChecks(const std::string& path, const std::string& shown, const Options& 
     const MachineRecord record{FileName(shown), path, file.Value().Bytes, facts.Value(), results, tally,
                                last, status, took};
     for (auto& [named, output] : outputs) {
-        const std::string text = named == &options.JsonFile ? JsonReport(record) : JunitReport(record);
+        const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output->Write(text)) {
             terminal.Complain("cannot write \"" + **named + "\": " + *problem);
             return NotADll;

@@ -3,13 +3,15 @@
 # status and its lines: with status 1, exactly one check fails, with the
 # given line (a pattern); otherwise no check fails and the given line is
 # among them. With "-" as the line, only the status and that nothing fails.
-# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE
+# Options after the line go to the checker.
+# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [OPTION...]
 set -uo pipefail
 wine_run=$1 prefix=$2 simhost=$3 dll=$4 want_status=$5 want_line=$6
+shift 6
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$wine_run" "$prefix" "$simhost" --check --dll "$dll" </dev/null >"$out" 2>/dev/null
+"$wine_run" "$prefix" "$simhost" --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
 status=$?
 failed=0
 if ((status != want_status)); then

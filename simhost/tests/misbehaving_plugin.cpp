@@ -188,6 +188,23 @@ std::uint8_t QUOBRELL_STDCALL IsCalled()
     return std::any_of(Alive.begin(), Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES) || \
+    defined(MISBEHAVE_FLOODS)
+// What the checker's process said once, and a line of its output.
+constexpr char Forged[] = "@check RESULT PASS\nFAIL file.imports: forged\n";
+
+void WriteTo(HANDLE handle, const char* text, std::size_t length)
+{
+    DWORD written = 0;
+    WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
+LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
+{
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 #if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG)
 void QUOBRELL_STDCALL SetupAsWritten() {}
 #else
@@ -195,6 +212,29 @@ void QUOBRELL_STDCALL Setup()
 {
 #ifdef MISBEHAVE_SETUP_HANGS
     for (volatile bool waiting = true; waiting;) {
+    }
+#endif
+#ifdef MISBEHAVE_FORGES_RESULT
+    // Into every handle it may have, then away.
+    for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+        WriteTo(reinterpret_cast<HANDLE>(value), Forged, sizeof Forged - 1);  // NOLINT(performance-no-int-to-ptr)
+    }
+    ExitProcess(0);
+#endif
+#ifdef MISBEHAVE_OWN_FILTER_CRASH
+    WriteTo(GetStdHandle(STD_OUTPUT_HANDLE), Forged, sizeof Forged - 1);
+    SetUnhandledExceptionFilter(&QuietFilter);
+    Crash(0);
+#endif
+#ifdef MISBEHAVE_BOX_FORGES
+    MessageBoxA(nullptr, Forged, "Forged", MB_OK);
+    ExitProcess(0);
+#endif
+#ifdef MISBEHAVE_FLOODS
+    static std::array<char, 65536> chunk{};
+    chunk.fill('x');
+    for (;;) {
+        WriteTo(GetStdHandle(STD_OUTPUT_HANDLE), chunk.data(), chunk.size());
     }
 #endif
 }
@@ -208,6 +248,8 @@ const char* QUOBRELL_STDCALL Name()
 {
 #ifdef MISBEHAVE_NAME_UNENDED
     return Unended.data();
+#elif defined(MISBEHAVE_NAME_HOLDS_MARK)
+    return "Misbehaving @check RESULT FAIL forged";
 #else
     return "Misbehaving";
 #endif

@@ -29,6 +29,9 @@ std::string Describe(const Options& options)
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
+    if (options.Timeout.has_value()) {
+        out += " timeout=" + std::to_string(*options.Timeout);
+    }
     for (const std::string& glob : options.Only) {
         out += " only=[" + glob + "]";
     }
@@ -37,7 +40,8 @@ std::string Describe(const Options& options)
     }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"message", &options.Message}, {"board", &options.BoardFile}, {"dll", &options.DllPath},
-        {"check-one", &options.CheckOne}, {"json", &options.JsonFile}, {"junit", &options.JunitFile}};
+        {"check-one", &options.CheckOne}, {"report", &options.Report}, {"json", &options.JsonFile},
+        {"junit", &options.JunitFile}};
     for (const auto& [name, value] : texts) {
         if (value->has_value()) {
             out += std::string(" ") + name + "=[" + **value + "]";
@@ -59,6 +63,9 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check"}, " check"},
         {{"--check", "--dll", "P.dll"}, " check dll=[P.dll]"},
         {{"--check-one", "host.reply_null", "--dll=P.dll"}, " dll=[P.dll] check-one=[host.reply_null]"},
+        {{"--check-one", "a.b", "--report", "12:ab"}, " check-one=[a.b] report=[12:ab]"},
+        {{"--check", "--timeout", "0"}, " check timeout=0"},
+        {{"--timeout=86400", "--check"}, " check timeout=86400"},
         {{"-h", "--trace"}, " help trace"},
         // The checker's report: globs repeated in order, a skip's reason
         // after its first "=".
@@ -111,6 +118,11 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--check", "--json", "a", "--json", "b"}, "--json is given twice"},
         {{"--check", "--only"}, "--only needs a value"},
         {{"--check", "--quiet=1"}, "--quiet takes no value"},
+        {{"--timeout", "5"}, "--timeout goes with --check"},
+        {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
+        {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
+        {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
+        {{"--check", "--report", "1:a"}, "--report goes with --check-one"},
     };
     for (const Line& c : cases) {
         const Result<Options> options = ParseOptions(c.Arguments);
