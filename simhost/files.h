@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "little_endian.h"
 #include "result.h"
 
 namespace simhost {
@@ -27,11 +28,6 @@ struct FileStart {
 // Why a file that starts with these bytes cannot be a 32-bit Windows DLL,
 // or nothing when it may be one; only the loader can tell the rest.
 [[nodiscard]] std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t size);
-
-// A little-endian field of `width` bytes (at most 4) at `at`, as every field
-// of a Windows file's headers; bytes past the end count as zero.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-[[nodiscard]] std::uint32_t LittleEndianField(std::string_view bytes, std::uint64_t at, std::size_t width);
 
 // As many first bytes as WhyNotA32BitDll looks at.
 inline constexpr std::size_t DllHeadersRead = 4096;

@@ -71,8 +71,10 @@ std::string_view BasisName(Basis basis)
 std::string CheckLines(const Reported& check)
 {
     const Verdict& seen = check.Seen;
+    // A reason may hold what the plug-in said: no byte of it may end the
+    // line or steer a terminal.
     std::string lines = Wrapped(std::string(StatusWord(seen.Kind)) + " " + std::string(check.Row->Name) +
-                                (seen.Reason.empty() ? "" : ": " + seen.Reason));
+                                (seen.Reason.empty() ? "" : ": " + Escaped(seen.Reason, std::string::npos)));
     const bool broke = seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn;
     if (broke && !check.Row->Mend.empty()) {
         lines += Wrapped("     mend: " + std::string(check.Row->Mend), ReportColumns, 11);

@@ -87,7 +87,7 @@ std::size_t Columns(std::string_view utf8)
     std::size_t columns = 0;
     while (!utf8.empty()) {
         const Decoded one = DecodeOne(utf8);
-        columns += one.Valid && Wide(one.Character) ? 2 : 1;
+        columns += one.Valid && Wide(one.Character) ? 2U : 1U;
         utf8.remove_prefix(one.Length);
     }
     return columns;
@@ -199,7 +199,7 @@ std::string Wrapped(std::string_view utf8, std::size_t columns, std::size_t inde
             std::size_t taken = 0;
             while (take < word.size()) {
                 const Decoded one = DecodeOne(word.substr(take));
-                const std::size_t w = one.Valid && Wide(one.Character) ? 2 : 1;
+                const std::size_t w = one.Valid && Wide(one.Character) ? 2U : 1U;
                 if (used + taken + w > columns) {
                     break;
                 }

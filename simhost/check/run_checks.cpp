@@ -344,11 +344,12 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     }
     const Tally tally = Count(results, notChosen, false);
     const std::uint32_t took = GetTickCount() - start;
-    const std::string last = LastLine(FileName(shown), tally, took);
+    const std::string name = FileName(shown);
+    const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
-    const MachineRecord record{FileName(shown), path, file.Value().Bytes, facts.Value(), results, tally,
-                               last, status, took};
+    const MachineRecord record{name, path, file.Value().Bytes, facts.Value().Imports, results, tally,
+                               last, status, took, false};
     for (auto& [named, output] : outputs) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output->Write(text)) {
