@@ -77,7 +77,7 @@ std::string CheckLines(const Reported& check)
                                 (seen.Reason.empty() ? "" : ": " + Escaped(seen.Reason, std::string::npos)));
     const bool broke = seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn;
     if (broke && !check.Row->Mend.empty()) {
-        lines += Wrapped("     mend: " + std::string(check.Row->Mend), ReportColumns, 11);
+        lines += Wrapped("mend: " + std::string(check.Row->Mend), ReportColumns, 11, 5);
     }
     return lines;
 }

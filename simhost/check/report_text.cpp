@@ -169,11 +169,11 @@ std::string CutList(std::span<const std::string> items, std::string_view separat
     return joined;
 }
 
-std::string Wrapped(std::string_view utf8, std::size_t columns, std::size_t indent)
+std::string Wrapped(std::string_view utf8, std::size_t columns, std::size_t indent, std::size_t lead)
 {
     std::string out;
-    std::string line;
-    std::size_t used = 0;
+    std::string line(lead, ' ');
+    std::size_t used = lead;
     bool empty = true;  // nothing on this line yet but its margin
     const auto endLine = [&] {
         out += line + "\n";

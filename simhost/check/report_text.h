@@ -32,9 +32,10 @@ inline constexpr std::size_t QuotedColumns = 60;
 [[nodiscard]] std::string CutList(std::span<const std::string> items, std::string_view separator,
                                   std::size_t columns);
 
-// The text in lines of at most `columns`, broken at blanks, each line after
-// the first indented by `indent` blanks; a word longer than a line is
-// broken where it must be. Each line ends in "\n".
-[[nodiscard]] std::string Wrapped(std::string_view utf8, std::size_t columns = ReportColumns, std::size_t indent = 5);
+// The text in lines of at most `columns`, broken at blanks, the first line
+// indented by `lead` blanks and each after it by `indent`; a word longer
+// than a line is broken where it must be. Each line ends in "\n".
+[[nodiscard]] std::string Wrapped(std::string_view utf8, std::size_t columns = ReportColumns, std::size_t indent = 5,
+                                  std::size_t lead = 0);
 
 }  // namespace simhost::check

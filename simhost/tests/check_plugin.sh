@@ -3,6 +3,7 @@
 # status and its lines: with status 1, exactly one check fails, with the
 # given line (a pattern); otherwise no check fails and the given line is
 # among them. With "-" as the line, only the status and that nothing fails.
+# A check's lines wrapped within 100 columns count as one.
 # Options after the line go to the checker.
 # Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [OPTION...]
 set -uo pipefail
@@ -14,6 +15,12 @@ trap 'rm -f "$out"' EXIT
 "$wine_run" "$prefix" "$simhost" --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
 status=$?
 failed=0
+# Each check's wrapped lines as one; every line within 100 columns, every
+# FAIL and WARN ended by its mend.
+shown=$out
+out=$(mktemp)
+trap 'rm -f "$shown" "$out"' EXIT
+python3 "$(dirname "$0")/report_lines.py" "$shown" >"$out" || failed=1
 if ((status != want_status)); then
   echo "FAIL: exit status $status, expected $want_status" >&2
   failed=1
@@ -44,5 +51,5 @@ else
     fi
   fi
 fi
-((failed == 0)) || cat "$out" >&2
+((failed == 0)) || cat "$shown" >&2
 exit "$failed"
