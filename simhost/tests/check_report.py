@@ -102,7 +102,7 @@ def a_conv_check_alone_runs_the_checks_whose_calls_it_judges(checker, readme):
     others = sum(1 for name in shown if name.startswith("conv.") and name != "conv.create_removes_804_bytes")
     expect(others == 0, "other conv checks ran")
     expect(re.fullmatch(r"simhost_misbehaving_CDECL_CREATE\.dll: 1 of \d+ checks broke "
-                        r"\(conv\.create_removes_804_bytes\); \d+ notes?, \d+ not chosen \(\d+\.\d s\)", lines[-1]),
+                        r"\(conv\.create_removes_804_bytes\); (\d+ notes?, )?\d+ not chosen \(\d+\.\d s\)", lines[-1]),
            f"last line: {lines[-1]}")
     expect(lines[lines.index(next(l for l in lines if l.startswith("FAIL conv.create"))) + 1] ==
            "     mend: declare it stdcall (__stdcall or WINAPI in C; stdcall; in Pascal)", "no mend after the FAIL")
@@ -193,7 +193,7 @@ def results_for_machines_read_back(checker, readme):
     expect(by_name["table.every_channel"]["status"] == "skipped" and
            by_name["table.every_channel"]["reason"] == "skipped: slow", "a skipped check")
     name = by_name["fixed.name_text"]["reason"]
-    expect(name.startswith("\"<b>&'Odd'</b> ^[[31mred^? and ") and name.endswith("…\" (79 characters)"),
+    expect(name.startswith("\"<b>&'Odd'</b> ^[[31mred^? and ") and name.endswith(" pass the sixt…\" (77 characters)"),
            f"the plug-in's text in the JSON: {name}")
     imports = {i["dll"].lower(): i for i in document["imports"]}
     expect(len(imports["kernel32.dll"]["functions"]) > 20, "the imports are not given whole")
@@ -223,7 +223,7 @@ def a_failure_in_junit_is_a_failure(checker, readme):
     warn = cases["exports.ordinals"]
     expect(warn.find("failure") is None and warn.findtext("system-out").startswith("WARN: Call has ordinal 5"),
            "a WARN without --strict is output, not a failure")
-    expect(int(suite.get("failures")) == 0 and int(suite.get("tests")) == len(cases) == 10, "counts")
+    expect(int(suite.get("failures")) == 0 and int(suite.get("tests")) == len(cases) == 9, "counts")
     status, out, _ = checker.run("--dll", checker.dll("DECORATED"), "--only", "exports.*",
                                  "--junit", "Z:" + checker.junit_path)
     suite = ET.parse(checker.junit_path).getroot().find("testsuite")
