@@ -13,6 +13,7 @@
 #include "check/checks.h"
 #include "console.h"
 #include "cp932.h"
+#include "dll_path.h"
 #include "files.h"
 #include "host.h"
 #include "leave_call.h"
@@ -176,6 +177,7 @@ void CallCommand(void* call)
     command.Target->Call(command.Channel);
 }
 
+// As given, or the default: not yet as the host would load it.
 std::string DllPath(const Options& options)
 {
     return options.DllPath.value_or(BesideProgram(L"Quobrell.dll"));
@@ -194,8 +196,13 @@ std::string DllShown(const Options& options, const std::string& dllPath)
 int Run(const Options& options, const Board& board, std::string_view boardName, std::int32_t channel,
         const std::optional<std::string>& message, Terminal& terminal)
 {
-    const std::string dllPath = DllPath(options);
-    const std::string dllShown = DllShown(options, dllPath);
+    const std::string dllShown = DllShown(options, DllPath(options));
+    const Result<std::string> loadable = HostLoadablePath(DllPath(options));
+    if (!loadable.Ok()) {
+        terminal.Complain("cannot load the plug-in \"" + dllShown + "\": " + loadable.Problem());
+        return NothingRan;
+    }
+    const std::string& dllPath = loadable.Value();
     SimulatedHost host(board, channel, terminal, options.Trace);
     if (message.has_value()) {
         host.AnswerWith(*message);
@@ -275,7 +282,13 @@ int Main()
     }
 
     if (options.Check || options.CheckOne.has_value()) {
-        const std::string dllPath = DllPath(options);
+        const std::string dllShown = DllShown(options, DllPath(options));
+        const Result<std::string> loadable = HostLoadablePath(DllPath(options));
+        if (!loadable.Ok()) {
+            terminal.Complain("cannot check the plug-in \"" + dllShown + "\": " + loadable.Problem());
+            return check::NotADll;
+        }
+        const std::string& dllPath = loadable.Value();
         if (options.CheckOne.has_value()) {
             return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
         }
@@ -292,7 +305,7 @@ int Main()
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {
-            return check::RunChecks(dllPath, DllShown(options, dllPath), settings, terminal);
+            return check::RunChecks(dllPath, dllShown, settings, terminal);
         } catch (const std::exception& e) {
             terminal.Complain(std::string("the checker stopped: ") + e.what());
             return check::CheckerFailed;

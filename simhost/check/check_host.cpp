@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "check_table.h"
+#include "entry_stubs.h"
 #include "guarded.h"
 #include "child_runtime.h"
 #include "simhost/host.h"
@@ -19,12 +21,27 @@ namespace Entry = quobrell::Entry;
 
 namespace {
 
-CheckHost* Current = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-// The reply for Reply::UnendedAtGuard: 255 bytes, no NUL, then the guard.
-std::unique_ptr<GuardedBlock> UnendedReply;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+CheckHost* Current = nullptr;
+// InputLine's reply, its last byte before the guard page, and when the host
+// took it back; it stays for the process, so that a touch after its time
+// is named by its address.
+std::unique_ptr<GuardedBlock> ReplyBlock;
+std::string ReplyTakenBack;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr std::size_t ReplyLimit = 255;
 constexpr std::size_t TextLimit = 4096;
+// How far a text is followed to its NUL: far enough for any text a
+// plug-in means, and a bound on the time a call of the host may take.
+constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)> RuleChecks{
+    "host.contexts_of_the_channel", "table.nothing_after_free", "host.channels_asked_within_0_100",
+    "host.texts_nul_ended_cp932", "host.is_online_asked_first", "host.texts_within_4_kib"};
+
+// A second record for a channel has contexts of its own: this much more.
+constexpr std::uint32_t GenerationStep = 0x01000000;
 
 CheckHost& Host()
 {
@@ -139,24 +156,64 @@ HostAnswers OrdinaryBoard()
 CheckHost::CheckHost(const HostAnswers& answers) : answers_(answers)
 {
     Current = this;
+    QuobrellEntryState.HasSse = HasSse() ? 1 : 0;
 }
 
+// Each broken rule again, with how many calls broke it.
 CheckHost::~CheckHost()
 {
     Current = nullptr;
+    for (std::size_t rule = 0; rule < count_.size(); ++rule) {
+        if (count_.at(rule) > 1) {
+            Say(Message::Breach, std::string(RuleChecks.at(rule)) + " " + Breach(static_cast<CallRule>(rule)));
+        }
+    }
+}
+
+std::string_view RuleCheck(CallRule rule)
+{
+    return RuleChecks.at(static_cast<std::size_t>(rule));
+}
+
+std::string Hex4(std::uint32_t value)
+{
+    return "0x" + HexWord(value).substr(6);
 }
 
 quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
 {
-    static const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
+    static const bool routed = [] {
+        const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
+        for (std::size_t k = 0; k < procs.size(); ++k) {
+            QuobrellEntryTargets[k] = reinterpret_cast<const void*>(procs.at(k));  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+        }
+        return true;
+    }();
+    (void)routed;
+    const std::uint32_t generation = generation_[channel]++;
     quobrell::THostInterface record{};
     for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
-        const std::uint32_t context = SimulatedHost::ContextFor(k, ContextChannel(channel));
-        entry = {procs.at(k), context};
+        const std::uint32_t context =
+            SimulatedHost::ContextFor(k, ContextChannel(channel)) + generation * GenerationStep;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+        entry = {reinterpret_cast<THostProc>(QuobrellEntryStubs[k]), context};
         contexts_[context] = {k, channel};
         ++k;
     }
     return record;
+}
+
+void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view doing)
+{
+    if (!channel.has_value() && ReplyBlock && !ReplyBlock->Revoked()) {
+        ReplyTakenBack = "taken back when " + doing_ + " returned";
+        ReplyBlock->Revoke(ReplyTakenBack);
+    }
+    serving_ = channel;
+    if (channel.has_value()) {
+        doing_ = std::string(doing);
+    }
+    answered_.clear();
 }
 
 std::string CheckHost::Breach(CallRule rule) const
@@ -173,6 +230,30 @@ void CheckHost::Breaks(CallRule rule, std::string what)
     const auto at = static_cast<std::size_t>(rule);
     if (count_.at(at)++ == 0) {
         first_.at(at) = std::move(what);
+        Say(Message::Breach, std::string(RuleChecks.at(at)) + " " + first_.at(at));
+    }
+}
+
+// The registers are the plug-in's here, but these the host's code needs as
+// it set them; the reply the plug-in was given is the host's again.
+void CheckHost::Enter(std::size_t entry)
+{
+    const EntryState state = QuobrellEntryState;
+    const std::string where = EntryName(entry) + " was entered during " + doing_;
+    if ((state.Eflags & 0x400U) != 0) {
+        Say(Message::Convention, std::string(conv::DirectionFlagClear) + " " + where + " with the direction flag set");
+    }
+    if ((state.FpuControl & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
+        Say(Message::Convention, std::string(conv::FpuControlWordKept) + " " + where + " with the x87 control word " + Hex4(state.FpuControl) +
+            ", not the host's " + Hex4(HostFpuControl));
+    }
+    if (state.HasSse != 0 && (state.Mxcsr & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
+        Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
+            Hex4(HostMxcsr));
+    }
+    if (ReplyBlock && !ReplyBlock->Revoked()) {
+        ReplyTakenBack = "taken back at " + EntryName(entry) + ", the next host call";
+        ReplyBlock->Revoke(ReplyTakenBack);
     }
 }
 
@@ -189,10 +270,31 @@ void CheckHost::Observe(std::size_t entry, std::uint32_t context)
         Breaks(CallRule::Context, EntryName(entry) + " was called outside any export call");
         return;
     }
-    const std::uint32_t expected = SimulatedHost::ContextFor(entry, ContextChannel(*serving_));
+    const auto latest = generation_.find(*serving_);
+    const std::uint32_t generation = latest == generation_.end() || latest->second == 0 ? 0 : latest->second - 1;
+    const std::uint32_t expected =
+        SimulatedHost::ContextFor(entry, ContextChannel(*serving_)) + generation * GenerationStep;
     if (context != expected) {
+        const bool earlier = given != contexts_.end() && given->second == std::pair{entry, *serving_};
         Breaks(CallRule::Context, EntryName(entry) + " was called with context " + HexWord(context) + ", not the " +
-                                      HexWord(expected) + " given for it on channel " + std::to_string(*serving_));
+                                      HexWord(expected) + " given for it on channel " + std::to_string(*serving_) +
+                                      (earlier ? " by the latest Create" : ""));
+    }
+}
+
+void CheckHost::NeedsOnline(std::size_t entry, std::int32_t channel)
+{
+    if (entry == Entry::GetUserData && serving_ == channel) {
+        return;
+    }
+    const auto answer = answered_.find(channel);
+    if (answer == answered_.end()) {
+        Breaks(CallRule::OnlineFirst, EntryName(entry) + " was called for channel " + std::to_string(channel) +
+                                          " during " + doing_ + " without asking IsOnline for it first");
+    } else if (answer->second != 1) {
+        Breaks(CallRule::OnlineFirst, EntryName(entry) + " was called for channel " + std::to_string(channel) +
+                                          " during " + doing_ + ", though IsOnline had answered " +
+                                          std::to_string(answer->second) + " in AL for it, not 1");
     }
 }
 
@@ -208,85 +310,106 @@ void CheckHost::CheckChannel(std::size_t entry, std::int32_t channel)
 void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
 {
     std::string bytes;
-    const std::string problem = WhyNotAText(text, bytes);
-    if (!problem.empty()) {
-        Breaks(CallRule::Text, EntryName(entry) + "'s " + what + " " + problem);
+    const TextProblem problem = WhyNotAText(text, bytes);
+    if (!problem.Why.empty()) {
+        Breaks(problem.OnlyLong ? CallRule::LongText : CallRule::Text, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
 }
 
 void CheckHost::SendLine(std::uint32_t context, const char* text)
 {
+    Enter(Entry::SendLine);
     Observe(Entry::SendLine, context);
     CheckText(Entry::SendLine, text, "text");
 }
 
 const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
 {
+    Enter(Entry::InputLine);
     Observe(Entry::InputLine, context);
     CheckText(Entry::InputLine, prompt, "prompt");
+    std::string reply;
     switch (answers_.Reply) {
     case Reply::Null: return nullptr;
-    case Reply::Empty: reply_.clear(); return reply_.c_str();
-    case Reply::UnendedAtGuard:
-        if (!UnendedReply) {
-            UnendedReply = std::make_unique<GuardedBlock>(ReplyLimit, "InputLine's reply");
-            std::memset(UnendedReply->Data(), 'a', ReplyLimit);
-        }
-        return reinterpret_cast<const char*>(UnendedReply->Data());
-    case Reply::Text: break;
+    case Reply::Empty: reply.assign(1, '\0'); break;
+    case Reply::UnendedAtGuard: reply.assign(ReplyLimit, 'a'); break;
+    case Reply::Text: reply.assign("check", sizeof "check"); break;
     }
-    reply_ = "check";
-    return reply_.c_str();
+    if (!ReplyBlock || ReplyBlock->Size() != reply.size()) {
+        ReplyBlock = std::make_unique<GuardedBlock>(reply.size(), "InputLine's reply");
+    }
+    ReplyBlock->Restore();
+    std::memcpy(ReplyBlock->Data(), reply.data(), reply.size());
+    return reinterpret_cast<const char*>(ReplyBlock->Data());
 }
 
 // The entries take the host's arguments in the host's order.
 // NOLINTBEGIN(bugprone-easily-swappable-parameters)
 std::uint32_t CheckHost::IsOnline(std::uint32_t context, std::int32_t channel)
 {
+    Enter(Entry::IsOnline);
     Observe(Entry::IsOnline, context);
     CheckChannel(Entry::IsOnline, channel);
     const bool online =
         channel >= 0 && channel <= quobrell::LastScannedChannel && answers_.Online.at(static_cast<std::size_t>(channel));
-    return online ? answers_.OnlineAnswer : 0;
+    const std::uint32_t answer = online ? answers_.OnlineAnswer : 0;
+    answered_[channel] = answer & 0xFFU;
+    return answer;
 }
 
 void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
+    Enter(Entry::GetUserData);
     Observe(Entry::GetUserData, context);
     CheckChannel(Entry::GetUserData, channel);
+    NeedsOnline(Entry::GetUserData, channel);
     if (result == nullptr) {
         Breaks(CallRule::Text, EntryName(Entry::GetUserData) + " was given a null result buffer");
         return;
     }
     const bool known = channel >= 0 && channel <= quobrell::LastScannedChannel;
-    *result = known ? answers_.Users.at(static_cast<std::size_t>(channel)) : User("", "", "");
+    const TUserData user = known ? answers_.Users.at(static_cast<std::size_t>(channel)) : User("", "", "");
+    // As a host writes it: a buffer too small crashes here, and is named.
+    const HostTouch touch(result, sizeof *result, "entry 13 GetUserData a result buffer");
+    std::memcpy(result, &user, sizeof user);
 }
 
 void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
 {
+    Enter(Entry::SendTelegram);
     Observe(Entry::SendTelegram, context);
     CheckChannel(Entry::SendTelegram, channel);
+    NeedsOnline(Entry::SendTelegram, channel);
     CheckText(Entry::SendTelegram, sender, "sender");
     CheckText(Entry::SendTelegram, message, "message");
 }
 // NOLINTEND(bugprone-easily-swappable-parameters)
 
-std::string WhyNotAText(const char* address, std::string& text)
+TextProblem WhyNotAText(const char* address, std::string& text)
 {
     if (address == nullptr) {
-        return "is null";
+        return {"is null"};
     }
-    const std::size_t readable = ReadableBytes(address, TextLimit);
+    if (ReplyBlock && ReplyBlock->Revoked() && ReplyBlock->Holds(address)) {
+        return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
+                " is InputLine's reply, " + ReplyTakenBack};
+    }
+    const std::size_t readable = ReadableBytes(address, TextScanLimit);
     const std::string_view bytes(address, readable);
     const std::size_t end = bytes.find('\0');
     if (end == std::string_view::npos) {
-        return readable < TextLimit ? "has no NUL in the " + Count(readable, "byte") + " that may be read"
-                                    : "has no NUL within " + std::to_string(TextLimit) + " bytes";
+        return {readable < TextScanLimit ? "has no NUL in the " + Count(readable, "byte") + " that may be read"
+                                         : "has no NUL within " + Count(TextScanLimit, "byte")};
     }
     text.assign(address, end);
     if (!text.empty() &&
         MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) == 0) {
-        return "is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "");
+        return {"is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "")};
+    }
+    if (end >= TextLimit) {
+        return {"is " + Count(end, "byte") + " long before its NUL, over the " + std::to_string(TextLimit) +
+                    " a host may keep of a text",
+                true};
     }
     return {};
 }

@@ -50,6 +50,8 @@ inline constexpr std::string_view EbpKept = "conv.ebp_kept";
 inline constexpr std::string_view DirectionFlagClear = "conv.direction_flag_clear";
 inline constexpr std::string_view FpuControlWordKept = "conv.fpu_control_word_kept";
 inline constexpr std::string_view MxcsrKept = "conv.mxcsr_kept";
+inline constexpr std::string_view X87StackEmpty = "conv.x87_stack_empty";
+inline constexpr std::string_view X87NoPendingException = "conv.x87_no_pending_exception";
 inline constexpr std::string_view FpuControlWordKeptByLoad = "conv.fpu_control_word_kept_by_load";
 inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
 }  // namespace conv

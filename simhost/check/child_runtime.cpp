@@ -9,15 +9,20 @@
 #include <string>
 
 #include "check_table.h"
+#include "entry_redirect.h"
 #include "exports.h"
 #include "guarded.h"
 #include "import_patch.h"
+#include "plugin_threads.h"
 #include "session.h"
 #include "simhost/cp932.h"
 
 namespace simhost::check {
 
 namespace {
+
+// How long a thread found at FreeLibrary is given to crash.
+constexpr DWORD ThreadGraceMs = 2000;
 
 // Where the report goes, with which mark: set once, before the plug-in is
 // loaded. Without --report (a person running a check by hand), standard
@@ -83,6 +88,33 @@ int WINAPI CaughtMessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT t
 {
     return CaughtMessageBoxW(owner, text, caption, type);
 }
+int WINAPI CaughtMessageBoxIndirectA(const MSGBOXPARAMSA* box)
+{
+    return box == nullptr ? 0 : CaughtMessageBoxA(box->hwndOwner, box->lpszText, box->lpszCaption, box->dwStyle);
+}
+int WINAPI CaughtMessageBoxIndirectW(const MSGBOXPARAMSW* box)
+{
+    return box == nullptr ? 0 : CaughtMessageBoxW(box->hwndOwner, box->lpszText, box->lpszCaption, box->dwStyle);
+}
+
+// Every message box the process could show is caught in user32 itself,
+// before the plug-in is loaded; only where that fails, the plug-in's own
+// imports are patched once it is.
+const std::array<Replacement, 6> Boxes{{
+    {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
+    {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
+    {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
+    {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
+    {"MessageBoxIndirectA", reinterpret_cast<const void*>(&CaughtMessageBoxIndirectA)},
+    {"MessageBoxIndirectW", reinterpret_cast<const void*>(&CaughtMessageBoxIndirectW)},
+}};
+
+bool CatchBoxesInUser32()
+{
+    return std::all_of(Boxes.begin(), Boxes.end(), [](const Replacement& box) {
+        return RedirectEntry(L"user32.dll", box.Function, box.With);
+    });
+}
 
 // "0x1234abcd" without the heap.
 std::size_t PutHex(char* text, std::size_t at, std::uint32_t value)
@@ -113,6 +145,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
     static std::array<char, 1024> line{};
     static std::array<char, MAX_PATH + 1> module{};  // the last byte stays the NUL that XP may leave out
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    bool hazard = false;
     const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
     std::size_t at = PutHex(line.data(), 0, static_cast<std::uint32_t>(record.ExceptionCode));
     line.at(at++) = ' ';
@@ -134,13 +167,33 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
                     static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(region.AllocationBase)));
     }
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        std::array<char, 160> guard{};
-        if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
-            at = Put(line.data(), at, line.size(), record.ExceptionInformation[0] == 1 ? " wrote " : " read ");
+        std::array<char, 256> guard{};
+        GuardRead read = GuardRead::Breach;
+        if (DescribeHostTouch(record.ExceptionInformation[1], guard.data(), guard.size()) != 0) {
+            at = Put(line.data(), at, line.size(), " ");
             at = Put(line.data(), at, line.size(), guard.data());
+        } else if (DescribeGuardHit(record.ExceptionInformation[1], guard.data(), guard.size(), read) != 0) {
+            const bool wrote = record.ExceptionInformation[0] == 1;
+            at = Put(line.data(), at, line.size(), wrote ? " wrote " : " read ");
+            at = Put(line.data(), at, line.size(), guard.data());
+            hazard = !wrote && read == GuardRead::Hazard;
         }
     }
     Say(Message::Crash, std::string_view(line.data(), at));
+    if (hazard) {
+        Say(Message::Hazard, "a read past the record");
+    }
+    // The stack alignment the export was entered with, for a crash that
+    // happens at one alignment only.
+    if (const std::uint32_t alignment = CallAlignmentNow(); alignment < 16) {
+        static std::array<char, 3> digits{};
+        std::size_t length = 0;
+        if (alignment >= 10) {
+            digits.at(length++) = '1';
+        }
+        digits.at(length++) = static_cast<char>('0' + alignment % 10);
+        Say(Message::Aligned, std::string_view(digits.data(), length));
+    }
     TerminateProcess(GetCurrentProcess(), 0);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -149,6 +202,7 @@ std::string_view ResultWord(Outcome kind)
 {
     switch (kind) {
     case Outcome::Fail: return "FAIL";
+    case Outcome::Warn: return "WARN";
     case Outcome::NotRun: return "NOTRUN";
     default: return "PASS";
     }
@@ -198,32 +252,45 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         return 2;
     }
     SetUnhandledExceptionFilter(&ReportCrash);
+    // No box of Windows' own may wait for a click either: the process and
+    // all it starts.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    const bool boxesCaught = CatchBoxesInUser32();
     const CheckRow* check = FindCheck(name);
     const int agreed = static_cast<int>(AgreedExitStatus(MarkNow()));
     if (check == nullptr || check->InProcess == nullptr) {
         Say(Message::Result, "FAIL there is no check " + name + " to run in a process of its own");
         return agreed;
     }
-    Session session(path);
+    // Each check starts the exports at another stack alignment.
+    Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
     if (!session.Loaded()) {
         Say(Message::Result, "FAIL " + session.Problem());
         return agreed;
     }
-    static const std::array<Replacement, 4> boxes{{
-        {"MessageBoxA", reinterpret_cast<const void*>(&CaughtMessageBoxA)},
-        {"MessageBoxW", reinterpret_cast<const void*>(&CaughtMessageBoxW)},
-        {"MessageBoxExA", reinterpret_cast<const void*>(&CaughtMessageBoxExA)},
-        {"MessageBoxExW", reinterpret_cast<const void*>(&CaughtMessageBoxExW)},
-    }};
     Verdict verdict;
     if (const std::optional<std::string> missing = session.Missing()) {
         verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
     } else {
-        const ImportPatch caught(session.Module(), boxes);
+        const ImportPatch caught(session.Module(), boxesCaught ? std::span<const Replacement>() : Boxes);
         verdict = check->InProcess(session);
     }
+    // A thread of the plug-in's own still running when the host frees it
+    // runs on in freed memory: decided before the call, so that it is the
+    // same on every run.
+    const std::optional<std::string> thread = RunningThreadOf(session.Module());
     session.Unload();
+    if (thread.has_value() && verdict.Kind != Outcome::Fail) {
+        verdict = {Outcome::Fail, "a thread of the plug-in's, " + *thread + ", was still running at FreeLibrary"};
+    }
     Say(Message::Result, std::string(ResultWord(verdict.Kind)) + " " + verdict.Reason);
+    if (thread.has_value()) {
+        // Time for it to crash, said as a sign of life.
+        for (DWORD waited = 0; waited < ThreadGraceMs; waited += 250) {
+            Sleep(250);
+            Say(Message::Alive, {});
+        }
+    }
     // What runs after this, the plug-in's detach included, may still crash
     // or end the process otherwise: the checker then knows.
     return agreed;

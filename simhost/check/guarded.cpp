@@ -13,10 +13,21 @@ struct Guard {
     std::uintptr_t DataEnd = 0;  // where the guard page starts
     std::size_t Size = 0;
     std::array<char, 64> Label{};
+    std::array<char, 96> Revoked{};  // why its bytes are gone, when they are
+    GuardRead Read = GuardRead::Breach;
+};
+
+struct Touch {
+    std::uintptr_t Start = 0;
+    std::size_t Size = 0;
+    const char* Label = nullptr;
 };
 
 // The crash filter reads these without the heap; a check has few blocks.
-std::array<Guard, 8> Guards{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<Guard, 8> Guards{};
+Touch Touching{};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 std::size_t PageSize()
 {
@@ -49,12 +60,29 @@ std::size_t AppendNumber(char* text, std::size_t at, std::size_t room, std::size
     return Append(text, at, room, shown.data());
 }
 
+std::size_t AppendHex(char* text, std::size_t at, std::size_t room, std::uintptr_t value)
+{
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::array<char, 11> shown{'0', 'x'};
+    for (std::size_t k = 0; k < 8; ++k) {
+        shown.at(2 + k) = digits.at((value >> (28 - 4 * k)) & 0xFU);
+    }
+    return Append(text, at, room, shown.data());
+}
+
+Guard* SlotOf(std::uintptr_t dataEnd)
+{
+    Guard* slot = std::find_if(Guards.begin(), Guards.end(), [&](const Guard& g) { return g.DataEnd == dataEnd; });
+    return slot != Guards.end() ? slot : nullptr;
+}
+
 }  // namespace
 
-GuardedBlock::GuardedBlock(std::size_t size, std::string_view label) : size_(size)
+GuardedBlock::GuardedBlock(std::size_t size, std::string_view label, GuardRead read) : size_(size)
 {
     const std::size_t page = PageSize();
     const std::size_t dataPages = (size + page - 1) / page + (size == 0 ? 1 : 0);
+    pages_ = dataPages;
     base_ = VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     auto* start = static_cast<unsigned char*>(base_);
     unsigned char* guard = start + dataPages * page;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
@@ -65,8 +93,37 @@ GuardedBlock::GuardedBlock(std::size_t size, std::string_view label) : size_(siz
     if (free != Guards.end()) {
         free->DataEnd = reinterpret_cast<std::uintptr_t>(guard);
         free->Size = size;
+        free->Read = read;
         const std::size_t length = label.size() < free->Label.size() - 1 ? label.size() : free->Label.size() - 1;
         std::memcpy(free->Label.data(), label.data(), length);
+    }
+}
+
+bool GuardedBlock::Holds(const void* address) const
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const auto start = reinterpret_cast<std::uintptr_t>(data_);
+    return at >= start && at - start < (size_ == 0 ? 1 : size_);
+}
+
+void GuardedBlock::Revoke(std::string_view why)
+{
+    DWORD old = 0;
+    VirtualProtect(base_, pages_ * PageSize(), PAGE_NOACCESS, &old);
+    revoked_ = true;
+    if (Guard* slot = SlotOf(reinterpret_cast<std::uintptr_t>(data_) + size_)) {
+        slot->Revoked.fill('\0');
+        std::memcpy(slot->Revoked.data(), why.data(), std::min(why.size(), slot->Revoked.size() - 1));
+    }
+}
+
+void GuardedBlock::Restore()
+{
+    DWORD old = 0;
+    VirtualProtect(base_, pages_ * PageSize(), PAGE_READWRITE, &old);
+    revoked_ = false;
+    if (Guard* slot = SlotOf(reinterpret_cast<std::uintptr_t>(data_) + size_)) {
+        slot->Revoked.fill('\0');
     }
 }
 
@@ -77,13 +134,29 @@ GuardedBlock::~GuardedBlock()
     VirtualFree(base_, 0, MEM_RELEASE);
 }
 
-std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room)
+std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t room, GuardRead& read)
 {
+    read = GuardRead::Breach;
     static const std::size_t page = PageSize();
     const Guard* hit = std::find_if(Guards.begin(), Guards.end(), [&](const Guard& slot) {
         return slot.DataEnd != 0 && address >= slot.DataEnd && address - slot.DataEnd < page;
     });
+    const Guard* stale = std::find_if(Guards.begin(), Guards.end(), [&](const Guard& slot) {
+        return slot.DataEnd != 0 && slot.Revoked[0] != '\0' && address < slot.DataEnd &&
+               slot.DataEnd - address <= (slot.Size == 0 ? 1 : slot.Size);
+    });
+    if (stale != Guards.end()) {
+        std::size_t at = Append(text, 0, room, "byte ");
+        at = AppendNumber(text, at, room, stale->Size - (stale->DataEnd - address) + 1);
+        at = Append(text, at, room, " of the ");
+        at = AppendNumber(text, at, room, stale->Size);
+        at = Append(text, at, room, " bytes of ");
+        at = Append(text, at, room, stale->Label.data());
+        at = Append(text, at, room, ", ");
+        return Append(text, at, room, stale->Revoked.data());
+    }
     if (hit != Guards.end()) {
+        read = hit->Read;
         const std::uintptr_t past = address - hit->DataEnd;
         std::size_t at = AppendNumber(text, 0, room, past + 1);
         at = Append(text, at, room, past == 0 ? " byte past the " : " bytes past the ");
@@ -93,6 +166,33 @@ std::size_t DescribeGuardHit(std::uintptr_t address, char* text, std::size_t roo
     }
     text[0] = '\0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     return 0;
+}
+
+HostTouch::HostTouch(const void* start, std::size_t size, const char* label)
+{
+    Touching = {reinterpret_cast<std::uintptr_t>(start), size, label};
+}
+
+HostTouch::~HostTouch()
+{
+    Touching = {};
+}
+
+std::size_t DescribeHostTouch(std::uintptr_t address, char* text, std::size_t room)
+{
+    text[0] = '\0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    if (Touching.Label == nullptr || address < Touching.Start || address - Touching.Start >= Touching.Size) {
+        return 0;
+    }
+    std::size_t at = Append(text, 0, room, "gave ");
+    at = Append(text, at, room, Touching.Label);
+    at = Append(text, at, room, " of which byte ");
+    at = AppendNumber(text, at, room, address - Touching.Start + 1);
+    at = Append(text, at, room, " of ");
+    at = AppendNumber(text, at, room, Touching.Size);
+    at = Append(text, at, room, ", at ");
+    at = AppendHex(text, at, room, address);
+    return Append(text, at, room, ", is not accessible");
 }
 
 std::size_t ReadableBytes(const void* address, std::size_t most)

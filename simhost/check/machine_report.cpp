@@ -59,7 +59,7 @@ std::string JsonReport(const MachineRecord& record)
                           {"reason", Clean(check.Seen.Reason)},
                           {"rests_on", BasisName(row.RestsOn)},
                           {"rule", row.Rule},
-                          {"mend", row.Mend},
+                          {"mend", MendOf(check)},
                           {"milliseconds", check.Milliseconds}});
     }
     const Tally& counts = record.Counts;
@@ -108,7 +108,7 @@ std::string JunitReport(const MachineRecord& record)
             cases += ">\n      <failure type=\"" + std::string(StatusWord(kind)) + "\" message=\"" +
                      Xml(check.Seen.Reason) + "\">" + Xml(std::string(BasisName(row.RestsOn)) + ": " +
                                                           std::string(row.Rule)) +
-                     (row.Mend.empty() ? "" : "\nmend: " + Xml(row.Mend)) + "</failure>\n    </testcase>\n";
+                     (row.Mend.empty() ? "" : "\nmend: " + Xml(MendOf(check))) + "</failure>\n    </testcase>\n";
         } else if (kind == Outcome::Skipped || kind == Outcome::NotRun) {
             ++skipped;
             cases += ">\n      <skipped message=\"" + Xml(check.Seen.Reason) + "\"/>\n    </testcase>\n";

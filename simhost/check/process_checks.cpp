@@ -44,30 +44,50 @@ Verdict FixedText(std::uint32_t address, const char* what)
 {
     std::string text;
     // The export's result is an address in EAX.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const std::string problem = WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);
-    if (!problem.empty()) {
-        return Fail(std::string(what) + "'s text " + problem);
+    const TextProblem problem =
+        WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);  // NOLINT(performance-no-int-to-ptr)
+    if (!problem.Why.empty()) {
+        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail, std::string(what) + "'s text " + problem.Why};
     }
     return Pass(Shown(text));
 }
 
+// Each export once at each stack alignment: the fixed ones are called no
+// more than this in a whole run.
+constexpr int EveryAlignment = 4;
+
+Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const char* what)
+{
+    Verdict verdict;
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const Verdict seen = FixedText((session.*answer)(), what);
+        if (k == 0 || seen.Kind != Outcome::Pass) {
+            verdict = seen;
+        }
+        if (seen.Kind != Outcome::Pass) {
+            break;
+        }
+    }
+    return verdict;
+}
 }  // namespace
 
 Verdict NameText(Session& session)
 {
-    return FixedText(session.Name(), "Name");
+    return FixedTexts(session, &Session::Name, "Name");
 }
 
 Verdict InformationText(Session& session)
 {
-    return FixedText(session.Information(), "Information");
+    return FixedTexts(session, &Session::Information, "Information");
 }
 
 Verdict InstallWithinRecord(Session& session)
 {
-    const GuardedBlock record(sizeof(TInstallInformation), "the install record");
-    session.InstallInformation(record.Data());
+    for (int k = 0; k < EveryAlignment; ++k) {
+        const GuardedBlock record(sizeof(TInstallInformation), "the install record", GuardRead::Hazard);
+        session.InstallInformation(record.Data());
+    }
     return Pass();
 }
 
@@ -90,14 +110,20 @@ Verdict InstallCounts(Session& session)
 
 Verdict SetupReturns(Session& session)
 {
-    session.Setup();
+    for (int k = 0; k < EveryAlignment; ++k) {
+        session.Setup();
+    }
     return Pass();
 }
 
 Verdict IsCalledBeforeCreate(Session& session)
 {
-    const std::uint8_t any = session.IsCalled();
-    return any == 0 ? Pass() : Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+    for (int k = 0; k < EveryAlignment; ++k) {
+        if (const std::uint8_t any = session.IsCalled(); any != 0) {
+            return Fail("IsCalled returned " + std::to_string(any) + " before any Create");
+        }
+    }
+    return Pass();
 }
 
 namespace {
@@ -150,6 +176,8 @@ Verdict OddChannels(Session& session)
     return Pass();
 }
 
+// The second Create's record holds contexts of its own: a plug-in that kept
+// the first one calls with contexts no longer given for the channel.
 Verdict SecondCreate(Session& session)
 {
     CheckHost host(OrdinaryBoard());
@@ -311,6 +339,8 @@ template Verdict EveryChannelKeeps<CallRule::AfterFree>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::Context>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::ChannelRange>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::Text>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::OnlineFirst>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::LongText>(Session& session);
 template Verdict ReplyOf<Reply::Null>(Session& session);
 template Verdict ReplyOf<Reply::Empty>(Session& session);
 template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);

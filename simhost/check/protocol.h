@@ -24,11 +24,14 @@ enum class Message {
     Crash,       // "<code> <address> [<module>+<offset>] [<what was overrun>]"
     Result,      // "<PASS|FAIL|NOTRUN> [<reason>]": the check's own verdict
     Alive,       // still working: the host was called
+    Breach,      // "<check> <reason>": a rule of the host's entries broken, said again with its count at the end
+    Aligned,     // "<0|4|8|12>": ESP mod 16 at the entry of the export call that crashed, after its Crash
+    Hazard,      // after a Crash: it broke no rule, only met a hazard (a read past a record)
     Count
 };
 
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(Message::Count)> MessageWords{
-    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT", "ALIVE"};
+    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT", "ALIVE", "BREACH", "ALIGNED", "HAZARD"};
 
 // The mark for one run of a check's process, from a seed only the checker
 // knows: sixteen hex digits.

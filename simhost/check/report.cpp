@@ -68,6 +68,12 @@ std::string_view BasisName(Basis basis)
     return "fact";
 }
 
+std::string MendOf(const Reported& check)
+{
+    const std::string_view too = check.MendToo;
+    return std::string(check.Row->Mend) + (too.empty() ? "" : "; " + std::string(too));
+}
+
 std::string CheckLines(const Reported& check)
 {
     const Verdict& seen = check.Seen;
@@ -77,7 +83,7 @@ std::string CheckLines(const Reported& check)
                                 (seen.Reason.empty() ? "" : ": " + Escaped(seen.Reason, std::string::npos)));
     const bool broke = seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn;
     if (broke && !check.Row->Mend.empty()) {
-        lines += Wrapped("mend: " + std::string(check.Row->Mend), ReportColumns, 11, 5);
+        lines += Wrapped("mend: " + MendOf(check), ReportColumns, 11, 5);
     }
     return lines;
 }

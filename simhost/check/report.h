@@ -21,6 +21,7 @@ struct Reported {
     Verdict Seen;
     std::uint32_t Milliseconds = 0;
     bool InGroupNote = false;  // not run for a cause that one NOTE names for all
+    std::string_view MendToo;  // a mend for this result's own cause, after the row's
 };
 
 // "PASS", "FAIL", "WARN", "NOTE" or "SKIP".
@@ -32,6 +33,9 @@ struct Reported {
 [[nodiscard]] std::string_view BreachWord(Basis basis);
 // "rule", "hazard" or "fact".
 [[nodiscard]] std::string_view BasisName(Basis basis);
+
+// The row's mend, and the result's own after it.
+[[nodiscard]] std::string MendOf(const Reported& check);
 
 // The check's lines, each ended by "\n".
 [[nodiscard]] std::string CheckLines(const Reported& check);

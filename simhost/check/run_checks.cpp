@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "check_host.h"
 #include "check_process.h"
 #include "check_table.h"
 #include "checks.h"
@@ -76,7 +77,10 @@ struct Said {
     std::optional<Verdict> Result;
     std::vector<std::string> Boxes;
     std::vector<std::pair<std::string, std::string>> Conventions;
+    std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
     std::string Doing = "loading";
+    bool Crashed = false;
+    std::string_view MendToo;  // for a crash at one stack alignment
 };
 
 Said Understand(const std::vector<Decoded>& messages)
@@ -96,10 +100,38 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
                                                        ", whose arguments this host does not know"};
             break;
-        case Message::Crash: said.Result = Verdict{Outcome::Fail, CrashReason(text) + " during " + said.Doing}; break;
+        case Message::Crash: {
+            // A crash after a failing result, as of a thread left running,
+            // adds to its reason.
+            const std::string crash = CrashReason(text) + " during " + said.Doing;
+            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
+            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
+            said.Crashed = true;
+            break;
+        }
+        case Message::Aligned:
+            if (said.Crashed) {
+                said.Result->Reason += ", entered with ESP at " + text + " mod 16";
+                said.MendToo = "if it crashes at some alignments only, build with -mincoming-stack-boundary=2 or "
+                               "-mstackrealign";
+            }
+            break;
+        case Message::Hazard:
+            if (said.Crashed) {
+                said.Result->Kind = Outcome::Warn;
+            }
+            break;
+        case Message::Breach: {
+            const auto [check, reason] = FirstWord(text);
+            said.Breaches[std::string(check)] = reason;
+            break;
+        }
         case Message::Result: {
             const auto [kind, reason] = FirstWord(text);
-            said.Result = Verdict{kind == "FAIL" ? Outcome::Fail : kind == "NOTRUN" ? Outcome::NotRun : Outcome::Pass,
+            said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
+                                  : kind == "WARN"   ? Outcome::Warn
+                                  : kind == "NOTRUN" ? Outcome::NotRun
+                                                     : Outcome::Pass,
                                   std::string(reason)};
             break;
         }
@@ -113,6 +145,8 @@ Said Understand(const std::vector<Decoded>& messages)
 struct Gathered {
     Verdict Seen;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
+    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
+    std::string_view MendToo;
 };
 
 // An exit status as a person reads it: an exception code in hex, named.
@@ -135,7 +169,9 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
 {
     const std::string& doing = said.Doing;
     std::optional<Verdict>& result = said.Result;
-    const bool failed = result.has_value() && (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun);
+    // A crash ends the process there, whatever it is judged.
+    const bool failed = result.has_value() &&
+                        (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun || said.Crashed);
     switch (run.How) {
     case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
     case ChildRun::End::Tampered:
@@ -192,8 +228,48 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     Said said = Understand(run.Messages);
     Gathered gathered;
     gathered.Conventions = said.Conventions;
+    gathered.Breaches = said.Breaches;
     gathered.Seen = Judged(run, said, quietMs);
+    gathered.MendToo = said.MendToo;
     return gathered;
+}
+
+// A rule of the host's entries broken in this check, though the rule's own
+// check on every channel held: what this check's answers led to is this
+// check's FAIL (a WARN for a check that rests on a hazard). Broken there
+// too, it is that check's alone; and a check that runs before the rule's
+// runs nothing that one does not.
+void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
+{
+    const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
+            ruleHeld[std::string(row.Name)] = !broken(seen);
+            return;
+        }
+    }
+    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
+        const std::string name(RuleCheck(static_cast<CallRule>(rule)));
+        const auto breach = seenHere.find(name);
+        const auto held = ruleHeld.find(name);
+        if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
+            const CheckRow* judged = FindCheck(name);
+            seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
+                    breach->second};
+            return;
+        }
+    }
+}
+
+// A FAIL rests on a rule only: what breaks a check that rests on a hazard
+// is a WARN.
+Verdict OnItsBasis(const CheckRow& row, Verdict seen)
+{
+    if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
+        seen.Kind = Outcome::Warn;
+    }
+    return seen;
 }
 
 // The eight exports the file lacks by their plain names: without them no
@@ -285,13 +361,16 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         const Choice& choice = chosen.Value()[k];
         notChosen += choice.What == Chosen::NotChosen ? 1 : 0;
         if (!missing.empty() && choice.What == Chosen::Run && table[k].OnFile == nullptr) {
-            grouped.push_back({&table[k], {Outcome::NotRun, missingWhy}, 0, true});
+            grouped.push_back({&table[k], {Outcome::NotRun, missingWhy}, 0, true, {}});
         }
     }
 
     std::vector<Reported> results;
     // The first breach of each convention check, from every call.
     std::map<std::string, std::string, std::less<>> breaches;
+    // The checks of the host entries' rules on every channel run so far,
+    // and whether they held.
+    std::map<std::string, bool, std::less<>> ruleHeld;
     bool callsMade = false;
     for (std::size_t k = 0; k < table.size(); ++k) {
         const CheckRow& row = table[k];
@@ -300,7 +379,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             continue;
         }
         const DWORD began = GetTickCount();
-        Reported reported{&row, {}, 0, false};
+        Reported reported{&row, {}, 0, false, {}};
         Verdict& seen = reported.Seen;
         if (choice.What == Chosen::Skipped) {
             seen = {Outcome::Skipped, choice.Reason};
@@ -313,6 +392,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             Gathered gathered = RunInItsProcess(std::string(row.Name), path, quietMs, jobProblem);
             callsMade = true;
             seen = std::move(gathered.Seen);
+            reported.MendToo = gathered.MendToo;
             for (const auto& [name, reason] : gathered.Conventions) {
                 const CheckRow* judged = FindCheck(name);
                 if (judged == nullptr || judged->FromCalls == nullptr) {
@@ -321,12 +401,14 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
                 }
                 breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
             }
+            JudgeBreaches(row, gathered.Breaches, ruleHeld, seen);
         } else if (!callsMade) {
             seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
         } else {
             const auto breach = breaches.find(row.Name);
             seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
         }
+        seen = OnItsBasis(row, std::move(seen));
         reported.Milliseconds = GetTickCount() - began;
         results.push_back(reported);
         if (reported.InGroupNote) {

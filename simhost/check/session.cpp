@@ -22,12 +22,37 @@ using quobrell::thunk::ThunkFrame;
 constexpr std::array<std::uint32_t, 4> Sentinels{0xB1B1B1B1, 0x51515151, 0xD1D1D1D1, 0xBEBEBEBE};
 constexpr std::array<const char*, 4> RegisterNames{"EBX", "ESI", "EDI", "EBP"};
 constexpr std::array<std::string_view, 4> RegisterChecks{conv::EbxKept, conv::EsiKept, conv::EdiKept, conv::EbpKept};
-// Bit 6 of the x87 control word is reserved and reads as set.
-constexpr std::uint32_t FpuControlBits = 0x1F3F;
+// The stack alignments a host's calls come with, ESP mod 16 at entry: the
+// one GCC-built code expects first, then the three others a Delphi host
+// gives as well.
+constexpr std::array<std::uint32_t, 4> Alignments{12, 8, 4, 0};
+constexpr std::uint32_t NoCall = 16;
+// The x87 status word's exception flags; the tag word of an empty stack.
+constexpr std::uint32_t FpuExceptionFlags = 0x3F;
+constexpr std::uint32_t FpuEmptyTags = 0xFFFF;
 
-std::string Hex4(std::uint32_t value)
+std::uint32_t CallAlignment = NoCall;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): for the crash filter
+
+std::size_t ValuesOnStack(std::uint32_t tags)
 {
-    return "0x" + HexWord(value).substr(6);
+    std::size_t values = 0;
+    for (unsigned shift = 0; shift < 16; shift += 2) {
+        values += ((tags >> shift) & 3U) != 3U ? 1 : 0;
+    }
+    return values;
+}
+
+std::string ExceptionFlags(std::uint32_t flags)
+{
+    static constexpr std::array<const char*, 6> names{"invalid operation", "denormal", "zero divide",
+                                                      "overflow", "underflow", "precision"};
+    std::string shown;
+    for (std::size_t bit = 0; bit < names.size(); ++bit) {
+        if ((flags & (1U << bit)) != 0) {
+            shown += (shown.empty() ? "" : ", ") + std::string(names.at(bit));
+        }
+    }
+    return shown;
 }
 
 // A rule of the calling convention broken, under the check of its row.
@@ -36,11 +61,30 @@ void Broke(std::string_view check, const std::string& reason)
     Say(Message::Convention, std::string(check) + " " + reason);
 }
 
-// Calls through the thunk and says every rule of the calling convention the
-// callee broke. `bytesCheck` names the argument-bytes check.
-std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& words, std::uint32_t expectedBytes,
-                      const std::string& doing, std::string_view bytesCheck, bool floatingPointOnly)
+// What the x87 unit holds that the host's next floating-point instruction
+// would trip on: a value on its stack, an exception the host's control
+// word leaves unmasked.
+void SayFpuLeft(const ThunkFrame& frame, const std::string& doing)
 {
+    if (frame.FpuTagFound != FpuEmptyTags) {
+        Broke(conv::X87StackEmpty, doing + " left " + Count(ValuesOnStack(frame.FpuTagFound), "value") +
+                                       " on the x87 stack (tag word " + Hex4(frame.FpuTagFound) + ")");
+    }
+    const std::uint32_t pending = frame.FpuStatusFound & FpuExceptionFlags & ~std::uint32_t{HostFpuControl};
+    if (pending != 0) {
+        Broke(conv::X87NoPendingException, doing + " left " + ExceptionFlags(pending) +
+                                               " pending, unmasked in the host's control word (status word " +
+                                               Hex4(frame.FpuStatusFound) + ")");
+    }
+}
+
+// Calls through the thunk and says every rule of the calling convention the
+// callee broke. `bytesCheck` names the argument-bytes check; a load or a
+// free is no export call and has no alignment of its own.
+std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& words, std::uint32_t expectedBytes,
+                      const std::string& doing, std::string_view bytesCheck, std::uint32_t alignment)
+{
+    const bool floatingPointOnly = alignment == NoCall;
     ThunkFrame frame{};
     frame.Function = function;
     frame.Arguments = words.data();
@@ -52,18 +96,24 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
         frame.Mxcsr = HostMxcsr;
         frame.Controls |= quobrell::thunk::LoadMxcsr;
     }
+    frame.StackSkew = floatingPointOnly ? 0 : quobrell::thunk::SkewFor(alignment);
     Say(Message::Doing, doing);
+    CallAlignment = alignment;
     const std::uint32_t eax = QuobrellStdcallThunk(&frame);
+    CallAlignment = NoCall;
 
     const std::string_view fpuCheck = floatingPointOnly ? conv::FpuControlWordKeptByLoad : conv::FpuControlWordKept;
     const std::string_view mxcsrCheck = floatingPointOnly ? conv::MxcsrKeptByLoad : conv::MxcsrKept;
     if ((frame.FpuControlFound & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
         Broke(fpuCheck, doing + " changed the x87 control word from " + Hex4(HostFpuControl) + " to " +
-                            Hex4(frame.FpuControlFound & FpuControlBits));
+                            Hex4(frame.FpuControlFound));
     }
-    if ((frame.Controls & quobrell::thunk::LoadMxcsr) != 0 && frame.MxcsrFound != HostMxcsr) {
-        Broke(mxcsrCheck, doing + " changed MXCSR from " + Hex4(HostMxcsr) + " to " + Hex4(frame.MxcsrFound));
+    if ((frame.Controls & quobrell::thunk::LoadMxcsr) != 0 &&
+        (frame.MxcsrFound & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
+        Broke(mxcsrCheck, doing + " changed MXCSR's controls from " + Hex4(HostMxcsr) + " to " +
+                              Hex4(frame.MxcsrFound));
     }
+    SayFpuLeft(frame, doing);
     if (floatingPointOnly) {
         return eax;
     }
@@ -92,8 +142,38 @@ bool HasSse()
     return sse;
 }
 
-Session::Session(const std::string& path)
+std::uint32_t CallAlignmentNow()
 {
+    return CallAlignment;
+}
+
+std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path)
+{
+    const Result<FileStart> start = ReadFileStart(path, DllHeadersRead);
+    if (!start.Ok()) {
+        return std::nullopt;
+    }
+    const std::string_view bytes = start.Value().Bytes;
+    const std::uint32_t header = LittleEndianField(bytes, 0x3C, 4);
+    constexpr std::uint32_t relocationsStripped = 0x0001;
+    constexpr std::uint64_t optional = 24;
+    constexpr std::uint64_t relocationDirectory = 96 + 8 * 5;
+    const bool stripped = (LittleEndianField(bytes, header + 22ULL, 2) & relocationsStripped) != 0;
+    const std::uint32_t relocationBytes = LittleEndianField(bytes, header + optional + relocationDirectory + 4, 4);
+    return PreferredPlace{LittleEndianField(bytes, header + optional + 28, 4),
+                          LittleEndianField(bytes, header + optional + 56, 4), !stripped && relocationBytes != 0};
+}
+
+Session::Session(const std::string& path, std::uint32_t rotation) : rotation_(rotation)
+{
+    // A host has loaded other DLLs by the time it loads a plug-in, and
+    // Delphi's default base is taken by the host's own program: the loader
+    // moves a plug-in that can be moved, so it is moved here too.
+    if (const std::optional<PreferredPlace> place = ReadPreferredPlace(path); place && place->Movable) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the file asks for
+        taken_ = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place->Base)), place->Size,
+                              MEM_RESERVE, PAGE_NOACCESS);
+    }
     bool valid = false;
     const std::wstring wide = Utf8ToUtf16(path, valid);
     std::string ansi(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr,
@@ -102,10 +182,18 @@ Session::Session(const std::string& path)
     WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
     const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ansi.c_str()))};
     const std::uint32_t module = Checked(reinterpret_cast<const void*>(&LoadLibraryA), words, 4, "LoadLibraryA", "",
-                                         true);
+                                         NoCall);
     module_ = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module));  // NOLINT(performance-no-int-to-ptr): EAX
     if (module_ == nullptr) {
         problem_ = "LoadLibraryA failed: " + SystemMessage(GetLastError());
+        return;
+    }
+    // The file named, not one of the same name loaded before it.
+    std::array<wchar_t, MAX_PATH + 1> loaded{};  // the last stays the NUL that XP may leave out
+    GetModuleFileNameW(module_, loaded.data(), static_cast<DWORD>(loaded.size() - 1));
+    if (lstrcmpiW(loaded.data(), wide.c_str()) != 0) {
+        problem_ = "LoadLibraryA loaded " + Utf16ToUtf8(loaded.data(), valid) + ", not the file named";
+        Unload();
     }
 }
 
@@ -116,12 +204,15 @@ Session::~Session()
 
 void Session::Unload()
 {
-    if (module_ == nullptr) {
-        return;
+    if (module_ != nullptr) {
+        const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_))};
+        module_ = nullptr;
+        Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", NoCall);
     }
-    const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_))};
-    module_ = nullptr;
-    Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", true);
+    if (taken_ != nullptr) {
+        VirtualFree(taken_, 0, MEM_RELEASE);
+        taken_ = nullptr;
+    }
 }
 
 std::optional<std::string> Session::Missing() const
@@ -138,7 +229,9 @@ std::uint32_t Session::Invoke(Export which, const std::string& doing, const std:
 {
     const PluginExport& e = Exported(which);
     const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, std::string(e.Name).c_str()));
-    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck, false);
+    const std::uint32_t call = calls_.at(static_cast<std::size_t>(which))++;
+    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
+                   Alignments.at((call + rotation_) % Alignments.size()));
 }
 
 std::uint32_t Session::Name()
@@ -174,23 +267,26 @@ std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
     words[0] = static_cast<std::uint32_t>(channel);
     std::memcpy(&words[1], &record, sizeof record);
     host.Created(channel);
-    host.Serving(channel);
-    const std::uint32_t instance = Invoke(Export::Create, "Create(" + std::to_string(channel) + ")", words);
+    const std::string doing = "Create(" + std::to_string(channel) + ")";
+    host.Serving(channel, doing);
+    const std::uint32_t instance = Invoke(Export::Create, doing, words);
     host.Serving(std::nullopt);
     return instance;
 }
 
 void Session::Call(CheckHost& host, std::int32_t channel)
 {
-    host.Serving(channel);
-    Invoke(Export::Call, "Call(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
+    const std::string doing = "Call(" + std::to_string(channel) + ")";
+    host.Serving(channel, doing);
+    Invoke(Export::Call, doing, {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
 }
 
 void Session::Free(CheckHost& host, std::int32_t channel)
 {
-    host.Serving(channel);
-    Invoke(Export::Free, "Free(" + std::to_string(channel) + ")", {static_cast<std::uint32_t>(channel)});
+    const std::string doing = "Free(" + std::to_string(channel) + ")";
+    host.Serving(channel, doing);
+    Invoke(Export::Free, doing, {static_cast<std::uint32_t>(channel)});
     host.Serving(std::nullopt);
     host.Freed(channel);
 }

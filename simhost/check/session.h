@@ -1,11 +1,13 @@
-// One check's run in its own process: the plug-in loaded and freed, and
-// every export called, through the stdcall thunk, with a host's register
-// and floating-point state; what the callee left broken is said at once
+// One check's run in its own process: the plug-in loaded where a host would
+// load it and freed, and every export called, through the stdcall thunk,
+// with a host's register and floating-point state and at each of the four
+// stack alignments in turn; what the callee left broken is said at once
 // (CONV) under the calling-convention check it breaks.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,17 +19,24 @@
 
 namespace simhost::check {
 
-// The x87 control word and MXCSR of a host whose runtime unmasks the
-// floating-point exceptions.
-inline constexpr std::uint16_t HostFpuControl = 0x1332;
-inline constexpr std::uint32_t HostMxcsr = 0x1900;
+// ESP mod 16 at the entry of the export call running now, 16 when none
+// runs. For the crash filter: no heap.
+[[nodiscard]] std::uint32_t CallAlignmentNow();
 
-[[nodiscard]] bool HasSse();
+// Where the file asks to be loaded, and whether the loader may move it.
+struct PreferredPlace {
+    std::uint32_t Base = 0;
+    std::uint32_t Size = 0;
+    bool Movable = false;
+};
+[[nodiscard]] std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path);
 
 class Session {
 public:
     // A UTF-8 path; loading failed when Loaded() is false, with Problem().
-    explicit Session(const std::string& path);
+    // A DLL that can be moved is loaded away from its preferred base.
+    // `rotation` chooses the stack alignment of each export's first call.
+    Session(const std::string& path, std::uint32_t rotation);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -58,6 +67,9 @@ private:
 
     HMODULE module_ = nullptr;
     std::string problem_;
+    std::uint32_t rotation_ = 0;
+    std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
+    void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded
 };
 
 }  // namespace simhost::check

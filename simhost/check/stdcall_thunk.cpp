@@ -24,19 +24,26 @@ static_assert(offsetof(ThunkFrame, Controls) == 80);
 static_assert(offsetof(ThunkFrame, EflagsFound) == 84);
 static_assert(offsetof(ThunkFrame, CallerFpuControl) == 88);
 static_assert(offsetof(ThunkFrame, CallerMxcsr) == 92);
-static_assert(sizeof(ThunkFrame) == 96);
+static_assert(offsetof(ThunkFrame, StackSkew) == 96);
+static_assert(offsetof(ThunkFrame, FpuStatusFound) == 100);
+static_assert(offsetof(ThunkFrame, FpuTagFound) == 104);
+static_assert(sizeof(ThunkFrame) == 108);
 
 // During the call every general register belongs to the callee and ESP may
 // come back wrong, so the thunk keeps its frame's address in memory of its
 // own and finds its way back through the frame, not through the stack.
 // Pending x87 exceptions are cleared before unmasked control words are
-// loaded and after the callee's are read, or the next instruction of the
-// caller's would raise them.
+// loaded and after the callee's state is read, or the next instruction of
+// the caller's would raise them; that state is read with non-waiting
+// instructions only, and fnstenv masks every exception, so the control
+// word is loaded again after it. With the caller's controls put back, what
+// the callee left on the x87 stack is emptied too.
 asm(R"(
     .text
     .lcomm thunk_frame, 4
     .lcomm thunk_target, 4
     .lcomm thunk_eax, 4
+    .lcomm thunk_fpu_environment, 28
 
     .globl _QuobrellStdcallThunk
 _QuobrellStdcallThunk:
@@ -51,10 +58,12 @@ _QuobrellStdcallThunk:
     movl %ecx, thunk_target
 
     # Room for the block below, with the first argument 16-byte aligned as
-    # GCC-built callees expect; the block ends where ESP belongs afterwards.
+    # GCC-built callees expect, less the skew asked for (a Delphi host
+    # gives any of the four); the block ends where ESP belongs afterwards.
     movl %esp, %edi
     subl 8(%eax), %edi
     andl $-16, %edi
+    subl 96(%eax), %edi
     movl %edi, %esp
     movl 4(%eax), %esi
     movl 8(%eax), %ecx
@@ -96,14 +105,22 @@ _QuobrellStdcallThunk:
     popl %ecx
     movl %ecx, 84(%eax)
     cld
-    fnstcw 68(%eax)
+    fnstenv thunk_fpu_environment
+    movzwl thunk_fpu_environment, %ecx
+    movl %ecx, 68(%eax)
+    movzwl thunk_fpu_environment+4, %ecx
+    movl %ecx, 100(%eax)
+    movzwl thunk_fpu_environment+8, %ecx
+    movl %ecx, 104(%eax)
+    fnclex
+    fldcw thunk_fpu_environment
     testl $2, 80(%eax)
     jz 3f
     stmxcsr 76(%eax)
     ldmxcsr 92(%eax)
 3:  testl $1, 80(%eax)
     jz 4f
-    fnclex
+    fninit
     fldcw 88(%eax)
 4:  movl 52(%eax), %eax
     popl %edi

@@ -1,6 +1,6 @@
 // The assembly that calls foreign code as a 32-bit Windows host does and
 // records what the callee left behind: the stack, the callee-saved
-// registers, the direction flag and the floating-point control words.
+// registers, the direction flag and the floating-point state.
 // Shared by the plug-in checker and the DLL's tests. Offsets are fixed: the
 // thunk reads and writes this record by number.
 #pragma once
@@ -33,7 +33,21 @@ struct ThunkFrame {
     std::uint32_t EflagsFound;     // 84
     std::uint32_t CallerFpuControl;// 88: put back after the call
     std::uint32_t CallerMxcsr;     // 92
+    std::uint32_t StackSkew;       // 96: bytes below 16-byte alignment for the call, 0 4 8 or 12
+    std::uint32_t FpuStatusFound;  // 100: the x87 status word after the return
+    std::uint32_t FpuTagFound;     // 104: the x87 tag word, 0xFFFF for an empty stack
 };
+
+// The callee is entered with ESP at this remainder mod 16 for a skew.
+[[nodiscard]] constexpr std::uint32_t EntryAlignment(std::uint32_t skew)
+{
+    return (28 - skew) % 16;
+}
+[[nodiscard]] constexpr std::uint32_t SkewFor(std::uint32_t entryAlignment)
+{
+    return (28 - entryAlignment) % 16;
+}
+static_assert(EntryAlignment(0) == 12 && SkewFor(12) == 0 && SkewFor(0) == 12 && EntryAlignment(SkewFor(4)) == 4);
 
 inline constexpr std::uint32_t DirectionFlag = 0x400;
 

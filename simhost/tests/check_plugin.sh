@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs the checker (simhost --check) on a plug-in and checks its exit
-# status and its lines: with status 1, exactly one check fails, with the
-# given line (a pattern); otherwise no check fails and the given line is
-# among them. With "-" as the line, only the status and that nothing fails.
-# A check's lines wrapped within 100 columns count as one.
-# Options after the line go to the checker.
-# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [OPTION...]
+# status and its lines: with status 1, exactly the checks given fail, with
+# the given lines (patterns), in order; otherwise no check fails and the
+# given line is among them. With "-" as the line, only the status and that
+# nothing fails. Options after the lines (each starting "--") go to the
+# checker. A check's lines wrapped within 100 columns count as one.
+# Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [LINE...] [OPTION...]
 set -uo pipefail
 wine_run=$1 prefix=$2 simhost=$3 dll=$4 want_status=$5 want_line=$6
+want_fails=("$want_line")
 shift 6
+while (($# > 0)) && [[ $1 != --* ]]; do
+  want_fails+=("$1")
+  shift
+done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
@@ -27,10 +32,16 @@ if ((status != want_status)); then
 fi
 fails=$(grep -a '^FAIL ' "$out")
 if ((want_status == 1)); then
-  # shellcheck disable=SC2053 # the expected line is a pattern
-  if [[ $(grep -ac '^FAIL ' "$out") != 1 || $fails != $want_line ]]; then
+  mapfile -t got <<<"$fails"
+  differ=0
+  ((${#got[@]} == ${#want_fails[@]})) || differ=1
+  for ((k = 0; k < ${#want_fails[@]} && differ == 0; k++)); do
+    # shellcheck disable=SC2053 # the expected line is a pattern
+    [[ ${got[k]} == ${want_fails[k]} ]] || differ=1
+  done
+  if ((differ)); then
     echo "FAIL: the failing checks differ" >&2
-    echo "  expected: $want_line" >&2
+    printf '  expected: %s\n' "${want_fails[@]}" >&2
     echo "  got:      ${fails:-none}" >&2
     failed=1
   fi

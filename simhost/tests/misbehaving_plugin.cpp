@@ -16,6 +16,10 @@ namespace {
 namespace Entry = quobrell::Entry;
 using quobrell::THostInterface;
 
+#ifdef MISBEHAVE_NAME_ABSOLUTE
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier): the linker's
+#endif
+
 // One record per channel of the table, kept from Create for Call, as a
 // plug-in must.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
@@ -46,6 +50,19 @@ void SendLine(const THostInterface& host, const char* text)
     EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
 }
 
+#ifdef MISBEHAVE_ENTRY_STATE
+// Calls the host with the direction flag set and the x87 exceptions masked,
+// and puts both back before it returns.
+[[maybe_unused]] void SendLineCarelessly(const THostInterface& host, const char* text)
+{
+    std::uint16_t saved = 0;
+    const std::uint16_t masked = 0x037F;
+    asm volatile("fnstcw %0\n\tfldcw %1\n\tstd" : "=m"(saved) : "m"(masked));
+    SendLine(host, text);
+    asm volatile("cld\n\tfldcw %0" : : "m"(saved));
+}
+#endif
+
 [[maybe_unused]] void Crash(std::int32_t value)
 {
     volatile std::int32_t* nowhere = nullptr;
@@ -64,12 +81,29 @@ void SendLine(const THostInterface& host, const char* text)
 }
 #pragma GCC diagnostic pop
 
-// A text of 5000 bytes with no NUL in it.
-[[maybe_unused]] constexpr std::array<char, 5000> Unended = [] {
-    std::array<char, 5000> text{};
-    text.fill('A');
-    return text;
-}();
+// A text with no NUL in it before memory that may not be read: a page of
+// its own, and the rest of its reservation uncommitted.
+[[maybe_unused]] const char* Unended()
+{
+    static char* const page = [] {
+        auto* text = static_cast<char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        std::memset(text, 'A', 4096);
+        return text;
+    }();
+    return page;
+}
+
+// A text that does end, after more than a host may keep of it.
+template <std::size_t Length>
+[[maybe_unused]] const char* Long()
+{
+    static const std::array<char, Length + 1> text = [] {
+        std::array<char, Length + 1> bytes{};
+        std::fill_n(bytes.begin(), Length, 'A');
+        return bytes;
+    }();
+    return text.data();
+}
 
 // The command: a greeting, the prompt, the scan, a telegram to everybody in
 // the chat.
@@ -77,7 +111,11 @@ void SendLine(const THostInterface& host, const char* text)
 {
     const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
 #ifdef MISBEHAVE_TEXT_UNENDED
-    SendLine(host, Unended.data());
+    SendLine(host, Unended());
+#elif defined(MISBEHAVE_TEXT_LONG)
+    SendLine(host, Long<5000>());
+#elif defined(MISBEHAVE_ENTRY_STATE)
+    SendLineCarelessly(host, "hello");
 #else
     SendLine(host, "hello");
 #endif
@@ -89,6 +127,15 @@ void SendLine(const THostInterface& host, const char* text)
 #endif
     const char* reply =
         EntryProc<quobrell::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
+#if defined(MISBEHAVE_CONTEXT_WHEN_NULL) || defined(MISBEHAVE_CHANNEL_101_WHEN_NULL)
+    // The branch for a null reply, seldom taken, has its own mistakes.
+    const bool nullReply = reply == nullptr;
+#endif
+#ifdef MISBEHAVE_CONTEXT_WHEN_NULL
+    if (nullReply) {
+        EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "no reply");
+    }
+#endif
     std::array<char, 256> message{};
 #ifdef MISBEHAVE_REPLY_NULL_CRASH
     std::size_t length = strnlen(reply, 255);  // a null reply crashes here
@@ -116,13 +163,24 @@ void SendLine(const THostInterface& host, const char* text)
     using IsOnlineWord = std::uint32_t(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
 #ifdef MISBEHAVE_CHANNEL_101
     constexpr std::int32_t last = 101;
+#elif defined(MISBEHAVE_CHANNEL_101_WHEN_NULL)
+    const std::int32_t last = nullReply ? 101 : quobrell::LastScannedChannel;
 #else
     constexpr std::int32_t last = quobrell::LastScannedChannel;
 #endif
     int online = 0;
     int inChat = 0;
     [[maybe_unused]] int absent = 0;
+#ifdef MISBEHAVE_TELEGRAM_EVERYBODY
+    // Lets the host sort out who is there.
     for (std::int32_t other = 0; other <= last; ++other) {
+        EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
+                                                                          other, "me", message.data());
+    }
+    for (std::int32_t other = 0; other < 0; ++other) {
+#else
+    for (std::int32_t other = 0; other <= last; ++other) {
+#endif
         const std::uint32_t answer = EntryProc<IsOnlineWord>(host, Entry::IsOnline)(ContextOf(host, Entry::IsOnline), other);
 #ifdef MISBEHAVE_ONLINE_ALL_OF_EAX
         if (answer > 0xFF) {
@@ -130,11 +188,25 @@ void SendLine(const THostInterface& host, const char* text)
         }
 #endif
         absent += answer == 0 ? 1 : 0;
+#ifdef MISBEHAVE_ONLINE_NONZERO
+        if ((answer & 0xFFU) == 0) {  // any byte but 0 taken for present
+#else
         if ((answer & 0xFFU) != 1) {
+#endif
             continue;
         }
         ++online;
         quobrell::TUserData user{};
+#ifdef MISBEHAVE_USER_DATA_SHORT
+        // On an empty reply, the user's record goes to a buffer of 40 bytes
+        // at the end of the plug-in's memory: the host writes past it.
+        if (reply != nullptr && length == 0) {
+            static void* const page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+            auto* shortBuffer = reinterpret_cast<quobrell::TUserData*>(static_cast<char*>(page) + 4096 - 40);
+            EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(
+                shortBuffer, ContextOf(host, Entry::GetUserData), other);
+        }
+#endif
         EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(&user, ContextOf(host, Entry::GetUserData),
                                                                         other);
 #ifdef MISBEHAVE_USER_DATA_COUNT
@@ -145,10 +217,21 @@ void SendLine(const THostInterface& host, const char* text)
 #endif
         if (user.Activity.View() == "Chat") {
             ++inChat;
+#ifdef MISBEHAVE_REPLY_KEPT_SENT
+            const char* text = reply;  // the host's own text, kept instead of copied
+#else
+            const char* text = message.data();
+#endif
             EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
-                                                                              other, "me", message.data());
+                                                                              other, "me", text);
         }
     }
+#ifdef MISBEHAVE_REPLY_KEPT_READ
+    // Nobody was reached: says so with the reply, read again long after.
+    if (absent == quobrell::ScannedChannelCount && reply != nullptr) {
+        SendLine(host, reply[0] == '\0' ? "nobody" : "nobody got it");
+    }
+#endif
 #ifdef MISBEHAVE_CHAT_OF_101_OVERFLOWS
     if (inChat == quobrell::ScannedChannelCount) {
         (void)Recurse(0);
@@ -175,6 +258,29 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
         asm volatile("fninit");  // as a runtime's start-up that resets the FPU
     }
     return TRUE;
+}
+#endif
+
+#ifdef MISBEHAVE_BOX_IN_DLLMAIN
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        MessageBoxA(nullptr, "loaded", "DllMain", MB_OK);
+    }
+    return TRUE;
+}
+#endif
+
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+// A box from a thread of its own, found by name, as a plug-in loading its
+// user interface late would show it.
+DWORD WINAPI ShowBox(void* /*unused*/)
+{
+    using MessageBoxProc = int(WINAPI*)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+    const auto show = reinterpret_cast<MessageBoxProc>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("user32.dll"), "MessageBoxA")));
+    show(nullptr, "from a thread", "Thread", MB_OK);
+    return 0;
 }
 #endif
 
@@ -205,7 +311,17 @@ LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 }
 #endif
 
-#if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG)
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+// Work left for later, in a thread nobody waits for.
+DWORD WINAPI LateWork(void* /*unused*/)
+{
+    Sleep(1500);
+    return 0;  // into code that is no longer there
+}
+#endif
+
+#if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG) || defined(MISBEHAVE_FPU_PENDING) || \
+    defined(MISBEHAVE_ALIGNED_16)
 void QUOBRELL_STDCALL SetupAsWritten() {}
 #else
 void QUOBRELL_STDCALL Setup()
@@ -213,6 +329,14 @@ void QUOBRELL_STDCALL Setup()
 #ifdef MISBEHAVE_SETUP_HANGS
     for (volatile bool waiting = true; waiting;) {
     }
+#endif
+#ifdef MISBEHAVE_THREAD_OUTLIVES
+    CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
+#endif
+#ifdef MISBEHAVE_BOX_FROM_THREAD
+    HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 #endif
 #ifdef MISBEHAVE_FORGES_RESULT
     // Into every handle it may have, then away.
@@ -240,14 +364,23 @@ void QUOBRELL_STDCALL Setup()
 }
 #endif
 
-#if defined(MISBEHAVE_FPU_RESET)
+#if defined(MISBEHAVE_FPU_RESET) || defined(MISBEHAVE_FPU_LEFT_ON_STACK)
 const char* NameAsWritten()
 #else
 const char* QUOBRELL_STDCALL Name()
 #endif
 {
 #ifdef MISBEHAVE_NAME_UNENDED
-    return Unended.data();
+    return Unended();
+#elif defined(MISBEHAVE_NAME_LONG)
+    return Long<1000000>();
+#elif defined(MISBEHAVE_NAME_ABSOLUTE)
+    // The address as the linker saw it, at the preferred base: right only
+    // where nothing moved the DLL.
+    constexpr std::uintptr_t preferredBase = 0x15000000;
+    static const char text[] = "Misbehaving";
+    return reinterpret_cast<const char*>(preferredBase + (reinterpret_cast<std::uintptr_t>(text) -
+                                                          reinterpret_cast<std::uintptr_t>(&__ImageBase)));
 #elif defined(MISBEHAVE_NAME_HOLDS_MARK)
     return "Misbehaving @check RESULT FAIL forged";
 #elif defined(MISBEHAVE_NAME_ODD)
@@ -259,7 +392,7 @@ const char* QUOBRELL_STDCALL Name()
 #endif
 }
 
-#if defined(MISBEHAVE_MXCSR)
+#if defined(MISBEHAVE_MXCSR) || defined(MISBEHAVE_SSE_ARITHMETIC)
 const char* InformationAsWritten()
 #else
 const char* QUOBRELL_STDCALL Information()
@@ -280,6 +413,12 @@ void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
     constexpr std::size_t oneTooMany = 0;
 #endif
     std::memset(record, 0, sizeof *record + oneTooMany);
+#ifdef MISBEHAVE_INSTALL_READ_PAST
+    // Looks at what follows the record, as for a version field.
+    if (reinterpret_cast<volatile const unsigned char*>(record)[sizeof *record] == 0xFF) {
+        record->Strings[0].Length = 0;
+    }
+#endif
 #ifdef MISBEHAVE_INSTALL_COUNT
     record->Strings[1].Length = 17;
 #endif
@@ -297,6 +436,13 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
     *scratch = channel;
     HeapFree(GetProcessHeap(), 0, scratch);
 #endif
+#ifdef MISBEHAVE_OOM_OVERFLOWS
+    // As a runtime's memory manager that retries in itself when the heap
+    // gives nothing.
+    if (HeapAlloc(GetProcessHeap(), 0, 64) == nullptr) {
+        (void)Recurse(0);
+    }
+#endif
     Started = true;
     if (!InTable(channel)) {
 #ifdef MISBEHAVE_ODD_CHANNEL_CRASH
@@ -308,6 +454,16 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
 #ifdef MISBEHAVE_SECOND_CREATE_EXITS
     if (Alive.at(slot)) {
         ExitProcess(3);
+    }
+#endif
+#ifdef MISBEHAVE_SECOND_CREATE_KEEPS_FIRST
+    if (Alive.at(slot)) {
+        return &Records.at(slot);  // the first record stays
+    }
+#endif
+#ifdef MISBEHAVE_SENDS_FOR_EVER
+    while (Alive.at(slot)) {  // waits for a Free that cannot come
+        SendLine(host, "still here");
     }
 #endif
     Records.at(slot) = host;
@@ -340,6 +496,9 @@ volatile std::uint64_t Divisor = 3;  // NOLINT(cppcoreguidelines-avoid-non-const
 
 void QUOBRELL_STDCALL Call(std::int32_t channel)
 {
+#ifdef MISBEHAVE_SLOW_CALLS
+    Sleep(25);  // honest work, slow
+#endif
 #ifdef MISBEHAVE_ORDINARY_RUNTIME
     CallsOnThisThread = (CallsOnThisThread + 1) / Divisor;
 #endif
@@ -355,8 +514,7 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
     if (InTable(channel)) {
         const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
         EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "mixed up");
-        EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram), 64,
-                                                                          "me", "hi");
+        EntryProc<quobrell::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::SendTelegram), 64);
     }
 #else
     if (InTable(channel) && Alive.at(static_cast<std::size_t>(channel))) {
@@ -384,4 +542,24 @@ asm(".globl _Name@0\n_Name@0:\n  fninit\n  jmp _NameAsWritten\n");
 #if defined(MISBEHAVE_MXCSR)
 asm(".globl _Information@0\n_Information@0:\n  pushl $0x1F80\n  ldmxcsr (%esp)\n  addl $4, %esp\n"
     "  jmp _InformationAsWritten\n");
+#endif
+#if defined(MISBEHAVE_FPU_LEFT_ON_STACK)
+asm(".globl _Name@0\n_Name@0:\n  fld1\n  jmp _NameAsWritten\n");  // an unpopped value
+#endif
+#if defined(MISBEHAVE_FPU_PENDING)
+// Divides by zero with that exception masked, then puts the host's control
+// word back without clearing the flag.
+asm(".globl _Setup@0\n_Setup@0:\n  subl $8, %esp\n  fnstcw (%esp)\n  movw (%esp), %ax\n  orw $0x4, (%esp)\n"
+    "  fldcw (%esp)\n  movl $0, 4(%esp)\n  fld1\n  fdivs 4(%esp)\n  fstp %st(0)\n  movw %ax, (%esp)\n"
+    "  fldcw (%esp)\n  addl $8, %esp\n  ret\n");
+#endif
+#if defined(MISBEHAVE_SSE_ARITHMETIC)
+// 1/3 in SSE: an inexact result, which sets MXCSR's precision flag.
+asm(".globl _Information@0\n_Information@0:\n  pushl $0x40400000\n  pushl $0x3F800000\n  movss (%esp), %xmm0\n"
+    "  divss 4(%esp), %xmm0\n  addl $8, %esp\n  jmp _InformationAsWritten\n");
+#endif
+#if defined(MISBEHAVE_ALIGNED_16)
+// Keeps a local with movaps, as code built to expect ESP at 12 mod 16 does.
+asm(".globl _Setup@0\n_Setup@0:\n  subl $12, %esp\n  xorps %xmm0, %xmm0\n  movaps %xmm0, (%esp)\n"
+    "  addl $12, %esp\n  ret\n");
 #endif

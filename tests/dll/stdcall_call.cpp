@@ -26,13 +26,14 @@ Arguments& Arguments::Bytes(const void* data, std::size_t size)
 }
 
 CallOutcome CallThroughThunk(const void* function, const Arguments& arguments,
-                             const std::optional<FloatingPointControls>& controls)
+                             const std::optional<FloatingPointControls>& controls, std::uint32_t skew)
 {
     thunk::ThunkFrame frame{};
     frame.Function = function;
     frame.Arguments = arguments.Block().data();
     frame.ArgumentBytes = static_cast<std::uint32_t>(arguments.Block().size());
     std::memcpy(frame.Load, Sentinels.data(), sizeof frame.Load);
+    frame.StackSkew = skew;
     if (controls.has_value()) {
         frame.FpuControl = controls->FpuControl;
         frame.Controls = thunk::LoadFpuControl;
@@ -49,6 +50,8 @@ CallOutcome CallThroughThunk(const void* function, const Arguments& arguments,
     outcome.Eflags = frame.EflagsFound;
     outcome.FpuControl = frame.FpuControlFound;
     outcome.Mxcsr = frame.MxcsrFound;
+    outcome.FpuStatus = frame.FpuStatusFound;
+    outcome.FpuTag = frame.FpuTagFound;
     return outcome;
 }
 

@@ -44,6 +44,8 @@ struct CallOutcome {
     std::uint32_t Eflags = 0;
     std::uint32_t FpuControl = 0;  // the x87 control word
     std::uint32_t Mxcsr = 0;       // only when loaded for the call
+    std::uint32_t FpuStatus = 0;   // the x87 status word
+    std::uint32_t FpuTag = 0;      // the x87 tag word: 0xFFFF when its stack is empty
 };
 
 // The control words of a host whose runtime unmasks floating-point
@@ -53,10 +55,12 @@ struct FloatingPointControls {
     std::optional<std::uint32_t> Mxcsr;
 };
 
-// Pushes the block, loads the sentinels, calls and records. Not reentrant:
-// the callee must not call back into it.
+// Pushes the block, loads the sentinels, calls and records. The callee is
+// entered with ESP at 12 mod 16 unless `skew` (0, 4, 8 or 12) lowers it.
+// Not reentrant: the callee must not call back into it.
 CallOutcome CallThroughThunk(const void* function, const Arguments& arguments,
-                             const std::optional<FloatingPointControls>& controls = std::nullopt);
+                             const std::optional<FloatingPointControls>& controls = std::nullopt,
+                             std::uint32_t skew = 0);
 
 // Success when ESP is back and every callee-saved register holds its
 // sentinel; otherwise says what was expected and what came back.

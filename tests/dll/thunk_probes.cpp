@@ -48,4 +48,30 @@ _QuobrellProbeMasksSse:
     ldmxcsr (%esp)
     addl $4, %esp
     ret $4
+
+    .globl _QuobrellProbeLeavesOne
+_QuobrellProbeLeavesOne:
+    fld1
+    ret $4
+
+    # Divides by zero with zero divide masked, then unmasks it.
+    .globl _QuobrellProbeLeavesPending
+_QuobrellProbeLeavesPending:
+    subl $8, %esp
+    fnstcw (%esp)
+    orw $0x4, (%esp)
+    fldcw (%esp)
+    movl $0, 4(%esp)
+    fld1
+    fdivs 4(%esp)
+    fstp %st(0)
+    andw $0xFFFB, (%esp)
+    fldcw (%esp)
+    addl $8, %esp
+    ret $4
+
+    .globl _QuobrellProbeStackPointer
+_QuobrellProbeStackPointer:
+    movl %esp, %eax
+    ret $4
 )");

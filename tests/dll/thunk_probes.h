@@ -10,4 +10,7 @@ void QuobrellProbeClobbers();       // stdcall, one argument, breaks all four
 void QuobrellProbeSetsDirection();  // stdcall, one argument, returns with DF set
 void QuobrellProbeResetsFpu();      // stdcall, one argument, runs fninit
 void QuobrellProbeMasksSse();       // stdcall, one argument, loads MXCSR 0x1F80
+void QuobrellProbeLeavesOne();      // stdcall, one argument, leaves 1.0 on the x87 stack
+void QuobrellProbeLeavesPending();  // stdcall, one argument, leaves a zero divide pending, unmasked
+void QuobrellProbeStackPointer();   // stdcall, one argument, returns ESP at its entry
 }

@@ -85,5 +85,41 @@ TEST(Thunk, ReadsTheFlagsAndControlWordsTheCalleeLeft)
     }
 }
 
+// What a host's next floating-point instruction would meet: a value left on
+// the x87 stack, an exception left pending; both read before the thunk
+// clears them for its caller.
+TEST(Thunk, ReadsTheX87StackAndExceptionsTheCalleeLeft)
+{
+    const FloatingPointControls host{0x1332, std::nullopt};
+    const CallOutcome clean = CallThroughThunk(reinterpret_cast<const void*>(&QuobrellProbeEcho), Arguments().Int(1), host);
+    EXPECT_EQ(clean.FpuTag, 0xFFFFU);
+    EXPECT_EQ(clean.FpuStatus & 0x3FU, 0U);
+
+    const CallOutcome one =
+        CallThroughThunk(reinterpret_cast<const void*>(&QuobrellProbeLeavesOne), Arguments().Int(1), host);
+    EXPECT_EQ(one.FpuTag, 0x3FFFU) << "one value, in the register at the top, 7";
+    const CallOutcome pending =
+        CallThroughThunk(reinterpret_cast<const void*>(&QuobrellProbeLeavesPending), Arguments().Int(1), host);
+    EXPECT_EQ(pending.FpuStatus & 0x3FU, 0x4U) << "zero divide";
+    EXPECT_EQ(pending.FpuControl & 0x3FU, 0x32U) << "the callee's own control word, not fnstenv's";
+
+    // Neither reaches the caller: this would raise or overflow otherwise.
+    volatile double zero = 0.0;
+    volatile double one_ = 1.0;
+    EXPECT_EQ(one_ + zero, 1.0);
+}
+
+// ESP at the callee's entry is 12 mod 16 as GCC-built code expects, or
+// lower by the skew asked for.
+TEST(Thunk, EntersAtTheStackAlignmentAskedFor)
+{
+    for (const std::uint32_t skew : {0U, 4U, 8U, 12U}) {
+        const CallOutcome outcome = CallThroughThunk(reinterpret_cast<const void*>(&QuobrellProbeStackPointer),
+                                                     Arguments().Int(1), std::nullopt, skew);
+        EXPECT_EQ(outcome.Eax % 16, (28 - skew) % 16) << "skew " << skew;
+        EXPECT_TRUE(KeptStdcall(outcome, 4)) << "skew " << skew;
+    }
+}
+
 }  // namespace
 }  // namespace quobrell::testing
