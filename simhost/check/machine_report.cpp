@@ -4,6 +4,7 @@
 
 #include "report_text.h"
 #include "sha256.h"
+#include "windows_versions.h"
 
 namespace simhost::check {
 
@@ -43,13 +44,26 @@ std::string Xml(std::string_view utf8)
 std::string JsonReport(const MachineRecord& record)
 {
     using nlohmann::ordered_json;
+    // Each import with the oldest Windows documented to have it: null
+    // where nothing documented says, and a floor where the documentation
+    // names no older Windows though older ones may have it.
+    const WindowsTable& known = KnownWindows();
+    const auto since = [](const std::optional<WindowsSince>& first, ordered_json& item) {
+        item["first_windows"] = first.has_value() ? ordered_json(WindowsName(first->First)) : ordered_json(nullptr);
+        item["documented_floor"] = first.has_value() && first->Floor;
+    };
     ordered_json imports = ordered_json::array();
     for (const ImportedDll& dll : record.Imports) {
         ordered_json functions = ordered_json::array();
         for (const std::string& function : dll.Functions) {
-            functions.push_back(Clean(function));
+            ordered_json item{{"name", Clean(function)}};
+            since(FirstWindowsOf(known, dll.Name, function), item);
+            functions.push_back(std::move(item));
         }
-        imports.push_back({{"dll", Clean(dll.Name)}, {"functions", std::move(functions)}});
+        ordered_json item{{"dll", Clean(dll.Name)}};
+        since(FirstWindowsOfDll(known, dll.Name), item);
+        item["functions"] = std::move(functions);
+        imports.push_back(std::move(item));
     }
     ordered_json checks = ordered_json::array();
     for (const Reported& check : record.Checks) {

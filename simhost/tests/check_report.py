@@ -196,7 +196,12 @@ def results_for_machines_read_back(checker, readme):
     expect(name.startswith("\"<b>&'Odd'</b> ^[[31mred^? and ") and name.endswith(" pass the sixt…\" (77 characters)"),
            f"the plug-in's text in the JSON: {name}")
     imports = {i["dll"].lower(): i for i in document["imports"]}
-    expect(len(imports["kernel32.dll"]["functions"]) > 20, "the imports are not given whole")
+    kernel32 = {f["name"]: f for f in imports["kernel32.dll"]["functions"]}
+    expect(len(kernel32) > 20, "the imports are not given whole")
+    expect(imports["msvcrt.dll"]["first_windows"] == "Windows 98" and
+           not imports["msvcrt.dll"]["documented_floor"], f"msvcrt.dll: {imports['msvcrt.dll']}")
+    expect(kernel32["GetTickCount64"] == {"name": "GetTickCount64", "first_windows": "Windows Vista",
+                                          "documented_floor": False}, f"GetTickCount64: {kernel32['GetTickCount64']}")
     counts = document["counts"]
     expect(counts["checks"] == len(checks) and counts["skipped"] == sum(c["status"] == "skipped" for c in checks),
            f"counts {counts}")
