@@ -302,6 +302,7 @@ int Main()
         settings.Quiet = options.Quiet;
         settings.JsonFile = options.JsonFile;
         settings.JunitFile = options.JunitFile;
+        settings.Strict = options.Strict;
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {

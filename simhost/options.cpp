@@ -96,16 +96,20 @@ bool* FlagOption(Options& options, std::string_view name)
     if (name == "--quiet") {
         return &options.Quiet;
     }
+    if (name == "--strict") {
+        return &options.Strict;
+    }
     return nullptr;
 }
 
 // An option of the checker's given without --check: its name.
-std::optional<std::string> ReportOptionWithoutCheck(const Options& options)
+std::optional<std::string> CheckOptionWithoutCheck(const Options& options)
 {
     if (options.Check) {
         return std::nullopt;
     }
-    const std::array<std::pair<bool, const char*>, 7> given{{{options.Timeout.has_value(), "--timeout"},
+    const std::array<std::pair<bool, const char*>, 8> given{{{options.Timeout.has_value(), "--timeout"},
+                                                              {options.Strict, "--strict"},
                                                               {options.List, "--list"},
                                                               {options.Quiet, "--quiet"},
                                                               {!options.Only.empty(), "--only"},
@@ -125,6 +129,21 @@ bool MixesCheckWithARun(const Options& options)
 {
     const bool checking = options.Check || options.CheckOne.has_value();
     return checking && (options.Trace || options.Channel || options.Message || options.BoardFile);
+}
+
+// An option given without the one it goes with.
+std::optional<std::string> Misplaced(const Options& options)
+{
+    if (MixesCheckWithARun(options)) {
+        return "--check takes no option of a run";
+    }
+    if (const std::optional<std::string> alone = CheckOptionWithoutCheck(options)) {
+        return *alone + " goes with --check";
+    }
+    if (options.Report.has_value() && !options.CheckOne.has_value()) {
+        return "--report goes with --check-one";
+    }
+    return std::nullopt;
 }
 
 // Gives a value to the option of that name; the problem when it cannot.
@@ -192,14 +211,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             return Result<Options>::Failure(*problem);
         }
     }
-    if (MixesCheckWithARun(options)) {
-        return Result<Options>::Failure("--check takes no option of a run");
-    }
-    if (const std::optional<std::string> alone = ReportOptionWithoutCheck(options)) {
-        return Result<Options>::Failure(*alone + " goes with --check");
-    }
-    if (options.Report.has_value() && !options.CheckOne.has_value()) {
-        return Result<Options>::Failure("--report goes with --check-one");
+    if (const std::optional<std::string> problem = Misplaced(options)) {
+        return Result<Options>::Failure(*problem);
     }
     return options;
 }
@@ -220,7 +233,8 @@ std::string HelpText(std::string_view program)
            "  --trace         show every call between host and plug-in, texts in hex too\n"
            "  --dll PATH      the plug-in to load (default: Quobrell.dll beside simhost)\n"
            "  --check         check the plug-in against the host's rules, one line a\n"
-           "                  check (PASS, FAIL, or NOTE: a fact that breaks no rule);\n"
+           "                  check: PASS, FAIL (a rule broken), WARN (no rule broken,\n"
+           "                  but a hazard under a plausible host) or NOTE (a fact);\n"
            "                  takes --dll and the options below, no option of a run\n"
            "  --list          with --check: list every check and its rule, run none\n"
            "  --only GLOB     with --check: run only the checks named so (conv.*,\n"
@@ -231,6 +245,7 @@ std::string HelpText(std::string_view program)
            "  --junit FILE    with --check: write every result to FILE as JUnit XML\n"
            "  --timeout S     with --check: the seconds one call of the plug-in may run\n"
            "                  without calling the host (default 10; 0: no limit)\n"
+           "  --strict        with --check: a WARN breaks too\n"
            "  -h, --help      show this text\n"
            "\n"
            "A board file is UTF-8 text, one user a line, # starts a comment:\n"
@@ -240,9 +255,11 @@ std::string HelpText(std::string_view program)
            "- marks a user known but not online.\n"
            "\n"
            "Exit status: 0 the run completed; 1 the plug-in could not be run or broke\n"
-           "the host's rules; 2 a bad option, board or message, and nothing ran.\n"
-           "With --check: 0 every check held; 1 some broke; 2 a bad option, or a file\n"
-           "that is no 32-bit Windows DLL; 3 none broke but some could not run.\n";
+           "the host's rules; 2 a bad option, board or message, or a plug-in path the\n"
+           "host could not load, and nothing ran.\n"
+           "With --check: 0 none broke (WARNs allowed); 1 some broke (or warned, with\n"
+           "--strict); 2 a bad option, or a file the host could not load as a 32-bit\n"
+           "DLL; 3 none broke but some could not run; 4 the checker itself failed.\n";
 }
 
 }  // namespace simhost

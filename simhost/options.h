@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> BoardFile;  // UTF-8 path
     std::optional<std::string> DllPath;    // UTF-8 path
     bool Check = false;                    // check the plug-in against the host's rules
+    bool Strict = false;                   // with Check: a WARN breaks too
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
     // The checker's report: which checks, and where its results go.
     bool List = false;                     // list every check instead

@@ -6,7 +6,7 @@ set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # (simhost/tests/portable/): the file reader, the tables and the digest,
 # the report's texts, choices and writers.
 set(SIMHOST_PORTABLE_SOURCES
-  little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp
+  little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
   check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp)
 # The plug-in checker behind --check.
 set(SIMHOST_CHECK_SOURCES

@@ -37,8 +37,8 @@ constexpr std::size_t TextLimit = 4096;
 constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)> RuleChecks{
-    "host.contexts_of_the_channel", "table.nothing_after_free", "host.channels_asked_within_0_100",
-    "host.texts_nul_ended_cp932", "host.is_online_asked_first", "host.texts_within_4_kib"};
+    entries::ContextsOfTheChannel, entries::NothingAfterFree,   entries::ChannelsWithin0To100,
+    entries::TextsNulEndedCp932,   entries::IsOnlineAskedFirst, entries::TextsWithin4KiB};
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "simhost/cp932.h"
@@ -35,13 +36,31 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// The job running now, for an interrupt of the checker: Ctrl+C and the
+// like end its processes before the checker ends.
+std::atomic<HANDLE> RunningJob{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+BOOL WINAPI EndJobOnInterrupt(DWORD /*event*/)
+{
+    if (HANDLE job = RunningJob.load(); job != nullptr) {
+        TerminateJobObject(job, 0);
+    }
+    return FALSE;  // and the checker ends as it would
+}
+
 // A job whose processes all end with it, on every way out: Windows 2000
 // has no flag that ends them when its last handle closes.
 class Job {
 public:
-    Job() : job_(CreateJobObjectW(nullptr, nullptr)) {}
+    Job() : job_(CreateJobObjectW(nullptr, nullptr))
+    {
+        static const bool handled = SetConsoleCtrlHandler(&EndJobOnInterrupt, TRUE) != FALSE;
+        (void)handled;
+        RunningJob.store(job_.Get());
+    }
     ~Job()
     {
+        RunningJob.store(nullptr);
         if (job_.Get() != nullptr) {
             TerminateJobObject(job_.Get(), 0);
         }

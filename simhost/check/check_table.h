@@ -56,4 +56,15 @@ inline constexpr std::string_view FpuControlWordKeptByLoad = "conv.fpu_control_w
 inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
 }  // namespace conv
 
+// The checks of the host entries' rules, which every call of every check
+// reports its breaches under.
+namespace entries {
+inline constexpr std::string_view ContextsOfTheChannel = "host.contexts_of_the_channel";
+inline constexpr std::string_view NothingAfterFree = "table.nothing_after_free";
+inline constexpr std::string_view ChannelsWithin0To100 = "host.channels_asked_within_0_100";
+inline constexpr std::string_view TextsNulEndedCp932 = "host.texts_nul_ended_cp932";
+inline constexpr std::string_view IsOnlineAskedFirst = "host.is_online_asked_first";
+inline constexpr std::string_view TextsWithin4KiB = "host.texts_within_4_kib";
+}  // namespace entries
+
 }  // namespace simhost::check

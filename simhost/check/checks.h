@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simhost/terminal.h"
+#include "summary.h"
 
 namespace simhost::check {
 
@@ -32,6 +33,7 @@ struct CheckSettings {
     bool Quiet = false;             // only what did not pass, and the last line
     std::optional<std::string> JsonFile;
     std::optional<std::string> JunitFile;
+    bool Strict = false;            // a WARN breaks too
 };
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
@@ -46,12 +48,5 @@ struct CheckSettings {
 // report channel the checker gave it ("HANDLE:MARK"), or on standard output.
 [[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
                               const std::optional<std::string>& report);
-
-// Exit statuses of the checker.
-inline constexpr int ChecksHeld = 0;
-inline constexpr int ChecksBroke = 1;
-inline constexpr int NotADll = 2;
-inline constexpr int ChecksNotRun = 3;
-inline constexpr int CheckerFailed = 4;  // the checker itself could not go on
 
 }  // namespace simhost::check

@@ -12,6 +12,7 @@
 
 #include "check_table.h"
 #include "checks.h"
+#include "summary.h"
 
 namespace simhost::check {
 
@@ -46,26 +47,8 @@ struct Reported {
 [[nodiscard]] std::string GroupNote(std::span<const Reported> grouped, std::string_view why,
                                     std::span<const CheckRow> table);
 
-struct Tally {
-    std::size_t Total = 0;  // the checks chosen: run, skipped or not run
-    std::size_t Broke = 0;
-    std::vector<std::string_view> BrokeNames;
-    std::size_t Warnings = 0;
-    std::size_t Notes = 0;
-    std::size_t Skipped = 0;
-    std::size_t NotRun = 0;
-    std::size_t NotChosen = 0;
-};
-
 // With `strict`, a WARN breaks too.
 [[nodiscard]] Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict);
-
-// "Hello.dll: 1 of 53 checks broke (conv.call_removes_4_bytes); 1 warning,
-// 2 notes (2.1 s)": one line, however long, without its end.
-[[nodiscard]] std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds);
-
-// The checker's exit status for that tally.
-[[nodiscard]] int ExitStatus(const Tally& tally);
 
 // Every check of the table, one line each: what its breach gives, its name
 // and its rule.

@@ -30,22 +30,33 @@ namespace simhost::check {
 
 namespace {
 
+// The exceptions a plug-in's crash is seen with, by name.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
+    {0xC0000005, "access violation"},
+    {0xC00000FD, "stack overflow"},
+    {0xC0000094, "integer division by zero"},
+    {0xC0000095, "integer overflow"},
+    {0xC000001D, "illegal instruction"},
+    {0xC0000096, "privileged instruction"},
+    {0x80000003, "breakpoint"},
+    {0xC000008C, "array bounds exceeded"},
+    {0xC000008D, "floating-point denormal operand"},
+    {0xC000008E, "floating-point division by zero"},
+    {0xC000008F, "floating-point inexact result"},
+    {0xC0000090, "floating-point invalid operation"},
+    {0xC0000091, "floating-point overflow"},
+    {0xC0000092, "floating-point stack check"},
+    {0xC0000093, "floating-point underflow"},
+    {0xC0000409, "stack buffer overrun: a security check of the compiler's runtime ended it"},
+    {0xC00002B4, "floating-point faults, SSE"},
+    {0xC00002B5, "floating-point traps, SSE"},
+}};
+
 std::string ExceptionName(std::uint32_t code)
 {
-    switch (code) {
-    case 0xC0000005: return " (access violation)";
-    case 0xC00000FD: return " (stack overflow)";
-    case 0xC0000094: return " (integer division by zero)";
-    case 0xC000001D: return " (illegal instruction)";
-    case 0xC0000096: return " (privileged instruction)";
-    case 0x80000003: return " (breakpoint)";
-    case 0xC000008E: return " (floating-point division by zero)";
-    case 0xC0000090: return " (floating-point invalid operation)";
-    case 0xC0000091: return " (floating-point overflow)";
-    case 0xC00002B4: return " (floating-point faults, SSE)";
-    case 0xC00002B5: return " (floating-point traps, SSE)";
-    default: return {};
-    }
+    const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
+                                     [&](const auto& entry) { return entry.first == code; });
+    return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
 }
 
 // A CRASH line: code, address, module+offset, what was overrun.
@@ -163,6 +174,23 @@ std::string Seconds(DWORD ms)
     return std::to_string(ms / 1000) + " s";
 }
 
+// Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
+// it is, every other byte as \xNN.
+std::string Bytes(std::string_view raw)
+{
+    constexpr const char* digits = "0123456789abcdef";
+    std::string shown;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
+        }
+    }
+    return shown;
+}
+
 // What a check's process did, as its verdict: it holds only when the
 // process reported to the end and then ended as agreed, in its time.
 Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
@@ -176,7 +204,7 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
     case ChildRun::End::Tampered:
         return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
-                                   ": \"" + run.Problem + "\""};
+                                   ": \"" + Bytes(run.Problem) + "\""};
     case ChildRun::End::Flooded:
         return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
                                    " bytes) during " + doing};
@@ -194,8 +222,8 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
         return *result;
     }
     if (!result.has_value()) {
-        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended under an exception filter not the "
-                                                                "checker's, with status "
+        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended past the checker's crash filter, "
+                                                                "with status "
                                                               : "the plug-in ended the process with exit status ") +
                                    Status(run.ExitStatus) + " during " + doing};
     }
@@ -263,11 +291,14 @@ void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>
 }
 
 // A FAIL rests on a rule only: what breaks a check that rests on a hazard
-// is a WARN.
+// is a WARN, and one that states a fact at most a NOTE.
 Verdict OnItsBasis(const CheckRow& row, Verdict seen)
 {
     if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
         seen.Kind = Outcome::Warn;
+    }
+    if (row.RestsOn == Basis::Fact && (seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn)) {
+        seen.Kind = Outcome::Note;
     }
     return seen;
 }
@@ -424,14 +455,14 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
                                jobProblem + "): what a plug-in starts may outlive the checker"));
     }
-    const Tally tally = Count(results, notChosen, false);
+    const Tally tally = Count(results, notChosen, settings.Strict);
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
     const MachineRecord record{name, path, file.Value().Bytes, facts.Value().Imports, results, tally,
-                               last, status, took, false};
+                               last, status, took, settings.Strict};
     for (auto& [named, output] : outputs) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output->Write(text)) {

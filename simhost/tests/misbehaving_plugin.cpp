@@ -294,17 +294,21 @@ std::uint8_t QUOBRELL_STDCALL IsCalled()
     return std::any_of(Alive.begin(), Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
-#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES) || \
-    defined(MISBEHAVE_FLOODS)
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_BOX_FORGES)
 // What the checker's process said once, and a line of its output.
 constexpr char Forged[] = "@check RESULT PASS\nFAIL file.imports: forged\n";
+#endif
+
+#if defined(MISBEHAVE_FORGES_RESULT) || defined(MISBEHAVE_OWN_FILTER_CRASH) || defined(MISBEHAVE_FLOODS)
 
 void WriteTo(HANDLE handle, const char* text, std::size_t length)
 {
     DWORD written = 0;
     WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
 }
+#endif
 
+#ifdef MISBEHAVE_OWN_FILTER_CRASH
 LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
 {
     return EXCEPTION_EXECUTE_HANDLER;
@@ -332,6 +336,20 @@ void QUOBRELL_STDCALL Setup()
 #endif
 #ifdef MISBEHAVE_THREAD_OUTLIVES
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
+#endif
+#ifdef MISBEHAVE_BOX_FLOOD
+    for (;;) {
+        MessageBoxA(nullptr, "again", "Flood", MB_OK);
+    }
+#endif
+#ifdef MISBEHAVE_FPU_STACK_CHECK
+    // Nine values on a stack of eight, under the host's unmasked control word.
+    asm volatile("fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fwait" ::: "memory");
+#endif
+#ifdef MISBEHAVE_GS_FAILURE
+    // As a Visual C++ runtime ends a process whose stack cookie was overrun:
+    // past every exception filter.
+    TerminateProcess(GetCurrentProcess(), 0xC0000409);
 #endif
 #ifdef MISBEHAVE_BOX_FROM_THREAD
     HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);

@@ -26,6 +26,9 @@ std::string Describe(const Options& options)
     if (options.Quiet) {
         out += " quiet";
     }
+    if (options.Strict) {
+        out += " strict";
+    }
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
@@ -65,6 +68,7 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check-one", "host.reply_null", "--dll=P.dll"}, " dll=[P.dll] check-one=[host.reply_null]"},
         {{"--check-one", "a.b", "--report", "12:ab"}, " check-one=[a.b] report=[12:ab]"},
         {{"--check", "--timeout", "0"}, " check timeout=0"},
+        {{"--strict", "--check"}, " check strict"},
         {{"--timeout=86400", "--check"}, " check timeout=86400"},
         {{"-h", "--trace"}, " help trace"},
         // The checker's report: globs repeated in order, a skip's reason
@@ -119,6 +123,8 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--check", "--only"}, "--only needs a value"},
         {{"--check", "--quiet=1"}, "--quiet takes no value"},
         {{"--timeout", "5"}, "--timeout goes with --check"},
+        {{"--strict"}, "--strict goes with --check"},
+        {{"--check", "--strict=1"}, "--strict takes no value"},
         {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
