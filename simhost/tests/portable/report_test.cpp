@@ -228,7 +228,7 @@ TEST(CheckReport, TheLastLineNamesWhatBrokeAndCountsTheRest)
          0, false, "H.dll: 1 of 4 checks broke (file.a); 1 warning, 2 notes (2.1 s)", ChecksBroke},
         // With --strict a WARN breaks, and is named.
         {{Seen(Rows[0], Outcome::Pass), Seen(Rows[3], Outcome::Warn)}, 0, true,
-         "H.dll: 1 of 2 checks broke (host.d) (2.1 s)", ChecksBroke},
+         "H.dll: 1 of 2 checks broke (host.d); 1 of them a WARN, under --strict (2.1 s)", ChecksBroke},
         {{Seen(Rows[0], Outcome::Pass), Seen(Rows[3], Outcome::Warn)}, 0, false,
          "H.dll: all 2 checks held; 1 warning (2.1 s)", ChecksHeld},
         {{Seen(Rows[0], Outcome::Fail), Seen(Rows[1], Outcome::Fail), Seen(Rows[2], Outcome::Fail),
