@@ -46,10 +46,9 @@ Verdict Imports(const PeFacts& facts)
     const std::size_t perDll = std::max<std::size_t>(40, room / std::max<std::size_t>(1, facts.Imports.size()));
     std::vector<std::string> dlls;
     for (const ImportedDll& dll : facts.Imports) {
-        std::vector<std::string> functions;
-        for (const std::string& function : dll.Functions) {
-            functions.push_back(Escaped(function));
-        }
+        std::vector<std::string> functions(dll.Functions.size());
+        std::transform(dll.Functions.begin(), dll.Functions.end(), functions.begin(),
+                       [](const std::string& function) { return Escaped(function); });
         const std::string name = Escaped(dll.Name);
         dlls.push_back(name + ": " + CutList(functions, " ", perDll > Columns(name) + 2 ? perDll - Columns(name) - 2 : 1));
     }

@@ -17,6 +17,9 @@ struct Decoded {
 // invalid byte.
 Decoded DecodeOne(std::string_view utf8)
 {
+    if (utf8.empty()) {
+        return {};
+    }
     const auto lead = static_cast<unsigned char>(utf8[0]);
     if (lead < 0x80U) {
         return {lead, 1, true};
@@ -169,56 +172,90 @@ std::string CutList(std::span<const std::string> items, std::string_view separat
     return joined;
 }
 
-std::string Wrapped(std::string_view utf8, std::size_t columns, std::size_t indent, std::size_t lead)
-{
-    std::string out;
-    std::string line(lead, ' ');
-    std::size_t used = lead;
-    bool empty = true;  // nothing on this line yet but its margin
-    const auto endLine = [&] {
-        out += line + "\n";
-        line.assign(indent, ' ');
-        used = indent;
-        empty = true;
-    };
-    while (!utf8.empty()) {
-        const std::size_t blank = utf8.find(' ');
-        std::string_view word = utf8.substr(0, blank);
-        utf8.remove_prefix(blank == std::string_view::npos ? utf8.size() : blank + 1);
+namespace {
+
+// A line being filled, `indent` blanks before each after the first.
+class LineFiller {
+public:
+    LineFiller(std::size_t columns, std::size_t indent, std::size_t lead)
+        : columns_(columns), indent_(indent), line_(lead, ' '), used_(lead)
+    {
+    }
+
+    void Add(std::string_view word)
+    {
         std::size_t width = Columns(word);
-        if (!empty && used + 1 + width > columns) {
-            endLine();
+        if (!empty_ && used_ + 1 + width > columns_) {
+            EndLine();
         }
-        if (!empty) {
-            line += ' ';
-            ++used;
+        if (!empty_) {
+            line_ += ' ';
+            ++used_;
         }
         // A word longer than a whole line, broken between characters.
-        while (used + width > columns) {
-            std::size_t take = 0;
-            std::size_t taken = 0;
-            while (take < word.size()) {
-                const Decoded one = DecodeOne(word.substr(take));
-                const std::size_t w = one.Valid && Wide(one.Character) ? 2U : 1U;
-                if (used + taken + w > columns) {
-                    break;
-                }
-                taken += w;
-                take += one.Length;
-            }
-            if (take == 0) {
+        while (used_ + width > columns_) {
+            const auto [bytes, taken] = Fitting(word);
+            if (bytes == 0) {
                 break;
             }
-            line += word.substr(0, take);
-            word.remove_prefix(take);
+            line_ += word.substr(0, bytes);
+            word.remove_prefix(bytes);
             width -= taken;
-            endLine();
+            EndLine();
         }
-        line += word;
-        used += width;
-        empty = empty && word.empty();
+        line_ += word;
+        used_ += width;
+        empty_ = empty_ && word.empty();
     }
-    return empty && !out.empty() ? out : out + line + "\n";
+
+    [[nodiscard]] std::string Text() const { return empty_ && !out_.empty() ? out_ : out_ + line_ + "\n"; }
+
+private:
+    void EndLine()
+    {
+        out_ += line_ + "\n";
+        line_.assign(indent_, ' ');
+        used_ = indent_;
+        empty_ = true;
+    }
+
+    // The bytes of the word's start that fit the line, and their columns.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> Fitting(std::string_view word) const
+    {
+        std::size_t bytes = 0;
+        std::size_t taken = 0;
+        while (bytes < word.size()) {
+            const Decoded one = DecodeOne(word.substr(bytes));
+            const std::size_t w = one.Valid && Wide(one.Character) ? 2U : 1U;
+            if (used_ + taken + w > columns_) {
+                break;
+            }
+            taken += w;
+            bytes += one.Length;
+        }
+        return {bytes, taken};
+    }
+
+    std::size_t columns_;
+    std::size_t indent_;
+    std::string out_;
+    std::string line_;
+    std::size_t used_;
+    bool empty_ = true;  // nothing on this line yet but its margin
+};
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the widths are named where it is called
+std::string Wrapped(std::string_view utf8, std::size_t columns, std::size_t indent, std::size_t lead)
+{
+    LineFiller filler(columns, indent, lead);
+    while (!utf8.empty()) {
+        const std::size_t blank = utf8.find(' ');
+        filler.Add(utf8.substr(0, blank));
+        utf8.remove_prefix(blank == std::string_view::npos ? utf8.size() : blank + 1);
+    }
+    return filler.Text();
 }
 
 }  // namespace simhost::check

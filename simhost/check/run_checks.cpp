@@ -332,6 +332,124 @@ std::string FileName(const std::string& shown)
     return slash == std::string::npos ? shown : shown.substr(slash + 1);
 }
 
+// The files for machines, each created before any check runs.
+using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputFile>>;
+
+Result<Outputs> OpenOutputs(const CheckSettings& settings)
+{
+    Outputs outputs;
+    for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
+        if (named->has_value()) {
+            Result<OutputFile> output = OutputFile::Create(**named);
+            if (!output.Ok()) {
+                return Result<Outputs>::Failure("cannot write \"" + **named + "\": " + output.Problem());
+            }
+            outputs.emplace_back(named, std::move(output.Value()));
+        }
+    }
+    return outputs;
+}
+
+// The whole file and what it tells the loader; the problem when it is no
+// plug-in the host could load.
+struct CheckedFile {
+    std::string Bytes;
+    PeFacts Facts;
+};
+
+Result<CheckedFile> ReadCheckedFile(const std::string& path, const std::string& shown)
+{
+    const auto refused = [&](const std::string& problem) {
+        return Result<CheckedFile>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
+    };
+    Result<FileStart> file = ReadFileStart(path);
+    if (!file.Ok()) {
+        return refused(file.Problem());
+    }
+    if (const std::optional<std::string> problem = WhyNotA32BitDll(file.Value().Bytes, file.Value().Size)) {
+        return refused(*problem);
+    }
+    Result<PeFacts> facts = ReadPeFacts(file.Value().Bytes);
+    if (!facts.Ok()) {
+        return refused(facts.Problem());
+    }
+    return CheckedFile{std::move(file.Value().Bytes), std::move(facts.Value())};
+}
+
+// One run of the checks chosen, in the table's order, with what the earlier
+// ones found for the later.
+class CheckRun {
+public:
+    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs)
+        : path_(path), facts_(facts), quietMs_(quietMs), missing_(MissingExports(facts)),
+          missingWhy_("the plug-in exports no " + Listed(missing_))
+    {
+    }
+
+    // Without every export no check runs the plug-in, nor judges its calls:
+    // one NOTE says so for all of them.
+    [[nodiscard]] bool Grouped(const CheckRow& row) const { return !missing_.empty() && row.OnFile == nullptr; }
+    [[nodiscard]] const std::string& GroupedWhy() const { return missingWhy_; }
+    [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
+
+    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
+    {
+        const DWORD began = GetTickCount();
+        Reported reported{&row, {}, 0, false, {}};
+        if (choice.What == Chosen::Skipped) {
+            reported.Seen = {Outcome::Skipped, choice.Reason};
+        } else if (row.OnFile != nullptr) {
+            reported.Seen = row.OnFile(facts_);
+        } else if (Grouped(row)) {
+            reported.Seen = {Outcome::NotRun, missingWhy_};
+            reported.InGroupNote = true;
+        } else if (row.InProcess != nullptr) {
+            InProcess(row, reported);
+        } else if (!callsMade_) {
+            reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
+        } else {
+            const auto breach = breaches_.find(row.Name);
+            reported.Seen =
+                row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
+        }
+        reported.Seen = OnItsBasis(row, std::move(reported.Seen));
+        reported.Milliseconds = GetTickCount() - began;
+        return reported;
+    }
+
+private:
+    void InProcess(const CheckRow& row, Reported& reported)
+    {
+        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
+        callsMade_ = true;
+        Verdict& seen = reported.Seen;
+        seen = std::move(gathered.Seen);
+        reported.MendToo = gathered.MendToo;
+        for (const auto& [name, reason] : gathered.Conventions) {
+            const CheckRow* judged = FindCheck(name);
+            if (judged == nullptr || judged->FromCalls == nullptr) {
+                seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
+                continue;
+            }
+            breaches_.emplace(name, reason + " (in " + std::string(row.Name) + ")");
+        }
+        JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+    }
+
+    const std::string& path_;
+    const PeFacts& facts_;
+    DWORD quietMs_;
+    std::vector<std::string> missing_;
+    std::string missingWhy_;
+    std::string jobProblem_;
+    // The first breach of each convention check, from every call.
+    std::map<std::string, std::string, std::less<>> breaches_;
+    // The checks of the host entries' rules on every channel run so far,
+    // and whether they held.
+    std::map<std::string, bool, std::less<>> ruleHeld_;
+    bool callsMade_ = false;
+};
+
 }  // namespace
 
 int ListChecks(Terminal& terminal)
@@ -343,8 +461,6 @@ int ListChecks(Terminal& terminal)
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings, Terminal& terminal)
 {
-    const DWORD quietMs = settings.TimeoutSeconds * 1000;
-    std::string jobProblem;
     const DWORD start = GetTickCount();
     const std::span<const CheckRow> table = CheckTable();
     const Result<std::vector<Choice>> chosen = Choose(table, settings.Only, settings.Skip);
@@ -352,122 +468,61 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Complain(chosen.Problem());
         return NotADll;
     }
-    std::vector<std::pair<const std::optional<std::string>*, std::optional<OutputFile>>> outputs;
-    for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
-        if (!named->has_value()) {
-            continue;
-        }
-        Result<OutputFile> output = OutputFile::Create(**named);
-        if (!output.Ok()) {
-            terminal.Complain("cannot write \"" + **named + "\": " + output.Problem());
-            return NotADll;
-        }
-        outputs.emplace_back(named, std::move(output.Value()));
+    Result<Outputs> outputs = OpenOutputs(settings);
+    if (!outputs.Ok()) {
+        terminal.Complain(outputs.Problem());
+        return NotADll;
     }
-    const Result<FileStart> file = ReadFileStart(path);
+    const Result<CheckedFile> file = ReadCheckedFile(path, shown);
     if (!file.Ok()) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + file.Problem());
+        terminal.Complain(file.Problem());
         return NotADll;
     }
-    if (const std::optional<std::string> problem = WhyNotA32BitDll(file.Value().Bytes, file.Value().Size)) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + *problem);
-        return NotADll;
-    }
-    const Result<PeFacts> facts = ReadPeFacts(file.Value().Bytes);
-    if (!facts.Ok()) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + facts.Problem());
-        return NotADll;
-    }
-
     if (!settings.Quiet) {
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
-    // Without every export no check runs the plug-in, nor judges its calls:
-    // one NOTE says so for all of them.
-    const std::vector<std::string> missing = MissingExports(facts.Value());
-    const std::string missingWhy = "the plug-in exports no " + Listed(missing);
+
+    CheckRun run(path, file.Value().Facts, settings.TimeoutSeconds * 1000);
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
-        const Choice& choice = chosen.Value()[k];
-        notChosen += choice.What == Chosen::NotChosen ? 1 : 0;
-        if (!missing.empty() && choice.What == Chosen::Run && table[k].OnFile == nullptr) {
-            grouped.push_back({&table[k], {Outcome::NotRun, missingWhy}, 0, true, {}});
+        const Chosen what = chosen.Value()[k].What;
+        notChosen += what == Chosen::NotChosen ? 1 : 0;
+        if (what == Chosen::Run && run.Grouped(table[k])) {
+            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
         }
     }
-
     std::vector<Reported> results;
-    // The first breach of each convention check, from every call.
-    std::map<std::string, std::string, std::less<>> breaches;
-    // The checks of the host entries' rules on every channel run so far,
-    // and whether they held.
-    std::map<std::string, bool, std::less<>> ruleHeld;
-    bool callsMade = false;
     for (std::size_t k = 0; k < table.size(); ++k) {
-        const CheckRow& row = table[k];
-        const Choice& choice = chosen.Value()[k];
-        if (choice.What == Chosen::NotChosen) {
+        if (chosen.Value()[k].What == Chosen::NotChosen) {
             continue;
         }
-        const DWORD began = GetTickCount();
-        Reported reported{&row, {}, 0, false, {}};
-        Verdict& seen = reported.Seen;
-        if (choice.What == Chosen::Skipped) {
-            seen = {Outcome::Skipped, choice.Reason};
-        } else if (row.OnFile != nullptr) {
-            seen = row.OnFile(facts.Value());
-        } else if (!missing.empty()) {
-            seen = {Outcome::NotRun, missingWhy};
-            reported.InGroupNote = true;
-        } else if (row.InProcess != nullptr) {
-            Gathered gathered = RunInItsProcess(std::string(row.Name), path, quietMs, jobProblem);
-            callsMade = true;
-            seen = std::move(gathered.Seen);
-            reported.MendToo = gathered.MendToo;
-            for (const auto& [name, reason] : gathered.Conventions) {
-                const CheckRow* judged = FindCheck(name);
-                if (judged == nullptr || judged->FromCalls == nullptr) {
-                    seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
-                    continue;
-                }
-                breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
-            }
-            JudgeBreaches(row, gathered.Breaches, ruleHeld, seen);
-        } else if (!callsMade) {
-            seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
-        } else {
-            const auto breach = breaches.find(row.Name);
-            seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
-        }
-        seen = OnItsBasis(row, std::move(seen));
-        reported.Milliseconds = GetTickCount() - began;
-        results.push_back(reported);
-        if (reported.InGroupNote) {
-            if (&row == grouped.front().Row) {
-                terminal.Write(GroupNote(grouped, missingWhy, table));
-            }
-        } else if (!settings.Quiet || seen.Kind != Outcome::Pass) {
+        results.push_back(run.Run(table[k], chosen.Value()[k]));
+        const Reported& reported = results.back();
+        if (reported.InGroupNote && reported.Row == grouped.front().Row) {
+            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+        } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
             terminal.Write(CheckLines(reported));
         }
     }
-
-    if (!jobProblem.empty()) {
+    if (!run.JobProblem().empty()) {
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
-                               jobProblem + "): what a plug-in starts may outlive the checker"));
+                               run.JobProblem() + "): what a plug-in starts may outlive the checker"));
     }
+
     const Tally tally = Count(results, notChosen, settings.Strict);
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
-    const MachineRecord record{name, path, file.Value().Bytes, facts.Value().Imports, results, tally,
-                               last, status, took, settings.Strict};
-    for (auto& [named, output] : outputs) {
+    const MachineRecord record{name,  path, file.Value().Bytes, file.Value().Facts.Imports, results, tally, last,
+                               status, took, settings.Strict};
+    for (auto& [named, output] : outputs.Value()) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
-        if (const std::optional<std::string> problem = output->Write(text)) {
+        if (const std::optional<std::string> problem = output.Write(text)) {
             terminal.Complain("cannot write \"" + **named + "\": " + *problem);
-            return NotADll;
+            return CheckerFailed;
         }
     }
     return status;

@@ -44,57 +44,64 @@ std::string NoMatch(std::string_view option, std::string_view glob)
     return std::string(option) + " \"" + std::string(glob) + "\" matches no check (--check --list shows them)";
 }
 
-}  // namespace
+// A --skip's glob and the reason its lines give.
+using Skip = std::pair<std::string_view, std::string>;
 
-Result<std::vector<Choice>> Choose(std::span<const CheckRow> rows, std::span<const std::string> only,
-                                   std::span<const std::string> skip)
+Result<std::vector<Skip>> Skips(std::span<const CheckRow> rows, std::span<const std::string> skip)
 {
-    using Failed = Result<std::vector<Choice>>;
-    for (const std::string& glob : only) {
-        if (!AnyMatches(rows, glob)) {
-            return Failed::Failure(NoMatch("--only", glob));
-        }
-    }
-    struct Skip {
-        std::string_view Glob;
-        std::string Reason;
-    };
     std::vector<Skip> skips;
     for (const std::string& given : skip) {
         const std::size_t equals = given.find('=');
         const std::string_view glob = std::string_view(given).substr(0, equals);
         if (!AnyMatches(rows, glob)) {
-            return Failed::Failure(NoMatch("--skip", glob));
+            return Result<std::vector<Skip>>::Failure(NoMatch("--skip", glob));
         }
-        skips.push_back({glob, equals == std::string::npos ? "skipped by --skip " + std::string(glob)
-                                                           : "skipped: " + given.substr(equals + 1)});
+        skips.emplace_back(glob, equals == std::string::npos ? "skipped by --skip " + std::string(glob)
+                                                             : "skipped: " + given.substr(equals + 1));
     }
+    return skips;
+}
 
-    std::vector<Choice> choices(rows.size());
-    const auto skipOf = [&](std::string_view name) {
-        return std::find_if(skips.begin(), skips.end(), [&](const Skip& s) { return GlobMatches(s.Glob, name); });
-    };
+// The choice for a row chosen (by --only, or for its calls), skipped if a
+// --skip names it.
+Choice ChosenUnlessSkipped(std::string_view name, const std::vector<Skip>& skips, bool forItsCalls)
+{
+    const auto skipped =
+        std::find_if(skips.begin(), skips.end(), [&](const Skip& s) { return GlobMatches(s.first, name); });
+    return skipped != skips.end() ? Choice{Chosen::Skipped, skipped->second, false}
+                                  : Choice{Chosen::Run, {}, forItsCalls};
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named --only and --skip where called
+Result<std::vector<Choice>> Choose(std::span<const CheckRow> rows, std::span<const std::string> only,
+                                   std::span<const std::string> skip)
+{
+    using Failed = Result<std::vector<Choice>>;
+    const auto unmatched = std::find_if(only.begin(), only.end(),
+                                        [&](const std::string& glob) { return !AnyMatches(rows, glob); });
+    if (unmatched != only.end()) {
+        return Failed::Failure(NoMatch("--only", *unmatched));
+    }
+    const Result<std::vector<Skip>> skips = Skips(rows, skip);
+    if (!skips.Ok()) {
+        return Failed::Failure(skips.Problem());
+    }
+    std::vector<Choice> choices(rows.size(), Choice{Chosen::NotChosen, {}, false});
     bool callsChosen = false;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const std::string_view name = rows[k].Name;
-        const bool chosen = only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& glob) {
-                                return GlobMatches(glob, name);
-                            });
-        if (!chosen) {
-            choices[k].What = Chosen::NotChosen;
-        } else if (const auto skipped = skipOf(name); skipped != skips.end()) {
-            choices[k] = {Chosen::Skipped, skipped->Reason, false};
+        if (only.empty() || std::any_of(only.begin(), only.end(),
+                                        [&](const std::string& glob) { return GlobMatches(glob, name); })) {
+            choices[k] = ChosenUnlessSkipped(name, skips.Value(), false);
         }
         callsChosen = callsChosen || (choices[k].What == Chosen::Run && rows[k].FromCalls != nullptr);
     }
     // A calls check judges what every check in a process of its own calls.
-    if (callsChosen) {
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (rows[k].InProcess != nullptr && choices[k].What == Chosen::NotChosen) {
-                const auto skipped = skipOf(rows[k].Name);
-                choices[k] = skipped != skips.end() ? Choice{Chosen::Skipped, skipped->Reason, false}
-                                                    : Choice{Chosen::Run, {}, true};
-            }
+    for (std::size_t k = 0; callsChosen && k < rows.size(); ++k) {
+        if (rows[k].InProcess != nullptr && choices[k].What == Chosen::NotChosen) {
+            choices[k] = ChosenUnlessSkipped(rows[k].Name, skips.Value(), true);
         }
     }
     return choices;
