@@ -57,13 +57,14 @@ public:
         if (rva < headersSize_) {
             return Within(rva, headersSize_ - rva);
         }
-        for (const Section& section : sections_) {
-            if (rva >= section.Address && rva - section.Address < section.Size) {
-                const std::uint32_t into = rva - section.Address;
-                return Within(std::uint64_t{section.Offset} + into, section.Size - into);
-            }
+        const auto section = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) {
+            return rva >= s.Address && rva - s.Address < s.Size;
+        });
+        if (section == sections_.end()) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        const std::uint32_t into = rva - section->Address;
+        return Within(std::uint64_t{section->Offset} + into, section->Size - into);
     }
 
     // A NUL-ended name of at most MostNameBytes, or the problem with it.

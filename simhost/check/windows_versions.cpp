@@ -47,6 +47,7 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<WindowsSince> Since(std::string_view text, std::string_view source)
 {
     WindowsSince since;
@@ -112,29 +113,29 @@ Result<WindowsTable> ParseWindowsTable(std::string_view text)
     return table;
 }
 
-std::optional<WindowsSince> FirstWindowsOfDll(const WindowsTable& table, std::string_view dll)
+namespace {
+
+// The row of `dll` and `function` (empty: the DLL's own row).
+std::optional<WindowsSince> RowOf(const WindowsTable& table, std::string_view dll, std::string_view function)  // NOLINT(bugprone-easily-swappable-parameters)
 {
     const std::string lower = Lower(dll);
-    for (const WindowsTable::Row& row : table.Rows) {
-        if (row.Function.empty() && Matches(row.Dll, lower)) {
-            return row.Since;
-        }
-    }
-    return std::nullopt;
+    const auto row = std::find_if(table.Rows.begin(), table.Rows.end(), [&](const WindowsTable::Row& r) {
+        return r.Function == function && Matches(r.Dll, lower);
+    });
+    return row != table.Rows.end() ? std::optional<WindowsSince>(row->Since) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<WindowsSince> FirstWindowsOfDll(const WindowsTable& table, std::string_view dll)
+{
+    return RowOf(table, dll, {});
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<WindowsSince> FirstWindowsOf(const WindowsTable& table, std::string_view dll, std::string_view function)
 {
-    if (function.empty()) {
-        return std::nullopt;
-    }
-    const std::string lower = Lower(dll);
-    for (const WindowsTable::Row& row : table.Rows) {
-        if (row.Function == function && Matches(row.Dll, lower)) {
-            return row.Since;
-        }
-    }
-    return std::nullopt;
+    return function.empty() ? std::nullopt : RowOf(table, dll, function);
 }
 
 const WindowsTable& KnownWindows()

@@ -44,6 +44,7 @@ struct WindowsTable {
 // The answers of `table`; DLL names compare without case, function names
 // with it. A function imported by ordinal ("#12") is not known.
 [[nodiscard]] std::optional<WindowsSince> FirstWindowsOfDll(const WindowsTable& table, std::string_view dll);
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 [[nodiscard]] std::optional<WindowsSince> FirstWindowsOf(const WindowsTable& table, std::string_view dll,
                                                          std::string_view function);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -63,12 +64,11 @@ public:
     }
     std::uint32_t FunctionList(const std::vector<std::string>& names)
     {
-        std::vector<std::uint32_t> entries;
-        for (const std::string& name : names) {
-            entries.push_back(name.starts_with("#") ? 0x80000000U | static_cast<std::uint32_t>(std::stoul(name.substr(1)))
-                                                    : Text(std::string(2, '\0') + name) );
-        }
-        entries.push_back(0);
+        std::vector<std::uint32_t> entries(names.size() + 1, 0);
+        std::transform(names.begin(), names.end(), entries.begin(), [&](const std::string& name) {
+            return name.starts_with("#") ? 0x80000000U | static_cast<std::uint32_t>(std::stoul(name.substr(1)))
+                                         : Text(std::string(2, '\0') + name);
+        });
         return Words(entries);
     }
     void Directory(std::uint32_t index, std::uint32_t rva, std::uint32_t size = 40)
@@ -172,6 +172,7 @@ std::string ManyDescriptors()
     PeImage image;
     const std::uint32_t name = image.Text("kernel32.dll");
     std::vector<std::string> functions;
+    functions.reserve(16);
     for (int k = 0; k < 16; ++k) {
         functions.push_back("Function" + std::to_string(k));
     }
