@@ -177,6 +177,7 @@ namespace {
 // A line being filled, `indent` blanks before each after the first.
 class LineFiller {
 public:
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): as Wrapped's
     LineFiller(std::size_t columns, std::size_t indent, std::size_t lead)
         : columns_(columns), indent_(indent), line_(lead, ' '), used_(lead)
     {

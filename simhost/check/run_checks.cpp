@@ -350,17 +350,13 @@ Result<Outputs> OpenOutputs(const CheckSettings& settings)
     return outputs;
 }
 
-// The whole file and what it tells the loader; the problem when it is no
-// plug-in the host could load.
-struct CheckedFile {
-    std::string Bytes;
-    PeFacts Facts;
-};
-
-Result<CheckedFile> ReadCheckedFile(const std::string& path, const std::string& shown)
+// What the whole file, read into `bytes`, tells the loader; the problem
+// when it is no plug-in the host could load.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& shown, std::string& bytes)
 {
     const auto refused = [&](const std::string& problem) {
-        return Result<CheckedFile>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
+        return Result<PeFacts>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
     };
     Result<FileStart> file = ReadFileStart(path);
     if (!file.Ok()) {
@@ -373,7 +369,8 @@ Result<CheckedFile> ReadCheckedFile(const std::string& path, const std::string& 
     if (!facts.Ok()) {
         return refused(facts.Problem());
     }
-    return CheckedFile{std::move(file.Value().Bytes), std::move(facts.Value())};
+    bytes = std::move(file.Value().Bytes);
+    return facts;
 }
 
 // One run of the checks chosen, in the table's order, with what the earlier
@@ -473,16 +470,17 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Complain(outputs.Problem());
         return NotADll;
     }
-    const Result<CheckedFile> file = ReadCheckedFile(path, shown);
-    if (!file.Ok()) {
-        terminal.Complain(file.Problem());
+    std::string bytes;
+    const Result<PeFacts> facts = ReadCheckedFile(path, shown, bytes);
+    if (!facts.Ok()) {
+        terminal.Complain(facts.Problem());
         return NotADll;
     }
     if (!settings.Quiet) {
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, file.Value().Facts, settings.TimeoutSeconds * 1000);
+    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000);
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
@@ -516,8 +514,8 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
-    const MachineRecord record{name,  path, file.Value().Bytes, file.Value().Facts.Imports, results, tally, last,
-                               status, took, settings.Strict};
+    const MachineRecord record{name, path, bytes, facts.Value().Imports, results, tally, last, status, took,
+                               settings.Strict};
     for (auto& [named, output] : outputs.Value()) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output.Write(text)) {
