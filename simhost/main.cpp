@@ -210,7 +210,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
 
     Doing() = "loading the plug-in";
     host.Trace("LoadLibraryA(\"" + dllPath + "\")");
-    Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath);
+    Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath, dllShown);
     if (!loaded.Ok()) {
         terminal.Complain(loaded.Problem());
         return RunFailed;

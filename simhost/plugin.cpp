@@ -35,25 +35,26 @@ bool Find(HMODULE module, const char* name, Proc& proc)
 
 }  // namespace
 
-Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path, const std::string& shown)
 {
     using Loaded = Result<std::unique_ptr<PlugIn>>;
     std::string ansi;
     if (!ToAnsi(path, ansi)) {
-        return Loaded::Failure("the plug-in's path \"" + path + "\" cannot be written in this system's code page");
+        return Loaded::Failure("the plug-in's path \"" + shown + "\" cannot be written in this system's code page");
     }
     // The loader's own reason for a file that is no DLL at all is a bare
     // "bad format" whatever the file is.
     const Result<FileStart> start = ReadFileStart(path, DllHeadersRead);
     if (!start.Ok()) {
-        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + start.Problem());
+        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + start.Problem());
     }
     if (const std::optional<std::string> problem = WhyNotA32BitDll(start.Value().Bytes, start.Value().Size)) {
-        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + *problem);
+        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + *problem);
     }
     HMODULE module = LoadLibraryA(ansi.c_str());
     if (module == nullptr) {
-        return Loaded::Failure("cannot load the plug-in \"" + path + "\": " + SystemMessage(GetLastError()));
+        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + SystemMessage(GetLastError()));
     }
     std::unique_ptr<PlugIn> plugIn(new PlugIn);  // the constructor is private to Load
     plugIn->module_ = module;
@@ -69,7 +70,7 @@ Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path)
     }};
     for (const auto& [name, present] : found) {
         if (!present) {
-            return Loaded::Failure("the plug-in \"" + path + "\" exports no " + name);
+            return Loaded::Failure("the plug-in \"" + shown + "\" exports no " + name);
         }
     }
     return plugIn;

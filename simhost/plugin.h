@@ -23,8 +23,9 @@ public:
     using IsCalledProc = std::uint8_t(QUOBRELL_STDCALL*)();
     using SetupProc = void(QUOBRELL_STDCALL*)();
 
-    // A path in UTF-8; the problem names it and the system's reason.
-    static Result<std::unique_ptr<PlugIn>> Load(const std::string& path);
+    // A path in UTF-8, and as the user gave it; the problem names the one
+    // given and the system's reason.
+    static Result<std::unique_ptr<PlugIn>> Load(const std::string& path, const std::string& shown);
     ~PlugIn();
     PlugIn(const PlugIn&) = delete;
     PlugIn& operator=(const PlugIn&) = delete;

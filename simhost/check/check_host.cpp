@@ -185,7 +185,7 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
     static const bool routed = [] {
         const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
         for (std::size_t k = 0; k < procs.size(); ++k) {
-            QuobrellEntryTargets[k] = reinterpret_cast<const void*>(procs.at(k));  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+            QuobrellEntryTargets[k] = procs.at(k);  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
         }
         return true;
     }();
@@ -196,7 +196,7 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
         const std::uint32_t context =
             SimulatedHost::ContextFor(k, ContextChannel(channel)) + generation * GenerationStep;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        entry = {reinterpret_cast<THostProc>(QuobrellEntryStubs[k]), context};
+        entry = {QuobrellEntryStubs[k], context};
         contexts_[context] = {k, channel};
         ++k;
     }
@@ -210,9 +210,7 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
         ReplyBlock->Revoke(ReplyTakenBack);
     }
     serving_ = channel;
-    if (channel.has_value()) {
-        doing_ = std::string(doing);
-    }
+    doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
     answered_.clear();
 }
 

@@ -94,7 +94,7 @@ private:
 
     HostAnswers answers_;
     std::optional<std::int32_t> serving_;
-    std::string doing_;
+    std::string doing_ = "no export call";
     std::set<std::int32_t> freed_;
     // Every context given out: which entry, which channel.
     std::map<std::uint32_t, std::pair<std::size_t, std::int32_t>> contexts_;

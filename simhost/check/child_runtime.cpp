@@ -26,7 +26,7 @@ constexpr DWORD ThreadGraceMs = 2000;
 
 // Where the report goes, with which mark: set once, before the plug-in is
 // loaded. Without --report (a person running a check by hand), standard
-// output with a mark of none.
+// output with the mark "check".
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 HANDLE Report = nullptr;
 std::array<char, 17> MarkText{'c', 'h', 'e', 'c', 'k'};

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boundary/host_records.h"
+
 namespace simhost::check {
 
 // As the plug-in left them at its latest call of an entry.
@@ -22,10 +24,13 @@ inline constexpr std::size_t EntryStubCount = 24;
 
 }  // namespace simhost::check
 
+// Written by the stubs and the host, read by the host: the assembly's own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 extern "C" {
 extern simhost::check::EntryState QuobrellEntryState;
 // Where stub k goes on to; set before the plug-in can call it.
-extern const void* QuobrellEntryTargets[simhost::check::EntryStubCount];
+extern quobrell::THostProc QuobrellEntryTargets[simhost::check::EntryStubCount];
 // What the record gives the plug-in instead of the entry itself.
-extern const void* const QuobrellEntryStubs[simhost::check::EntryStubCount];
+extern const quobrell::THostProc QuobrellEntryStubs[simhost::check::EntryStubCount];
 }
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

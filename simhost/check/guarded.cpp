@@ -60,7 +60,7 @@ std::size_t AppendNumber(char* text, std::size_t at, std::size_t room, std::size
     return Append(text, at, room, shown.data());
 }
 
-std::size_t AppendHex(char* text, std::size_t at, std::size_t room, std::uintptr_t value)
+std::size_t AppendHex(char* text, std::size_t at, std::size_t room, std::uintptr_t value)  // NOLINT(bugprone-easily-swappable-parameters)
 {
     constexpr std::string_view digits = "0123456789abcdef";
     std::array<char, 11> shown{'0', 'x'};

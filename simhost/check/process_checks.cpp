@@ -40,14 +40,20 @@ std::string Shown(std::string_view cp932)
     return Quoted(Cp932ToUtf8(cp932));
 }
 
-Verdict FixedText(std::uint32_t address, const char* what)
+Verdict FixedText(const Session& session, std::uint32_t address, const char* what)
 {
     std::string text;
     // The export's result is an address in EAX.
     const TextProblem problem =
         WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);  // NOLINT(performance-no-int-to-ptr)
     if (!problem.Why.empty()) {
-        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail, std::string(what) + "'s text " + problem.Why};
+        const std::string unrelocated =
+            session.InPreferredPlaceOnly(address)
+                ? ": " + HexWord(address) + " is where the DLL asked to be loaded, not where it was, an address left "
+                                            "unrelocated"
+                : "";
+        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail,
+                std::string(what) + "'s text " + problem.Why + unrelocated};
     }
     return Pass(Shown(text));
 }
@@ -56,11 +62,12 @@ Verdict FixedText(std::uint32_t address, const char* what)
 // more than this in a whole run.
 constexpr int EveryAlignment = 4;
 
+// cppcheck-suppress constParameter ; the exports are called through it
 Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const char* what)
 {
     Verdict verdict;
     for (int k = 0; k < EveryAlignment; ++k) {
-        const Verdict seen = FixedText((session.*answer)(), what);
+        const Verdict seen = FixedText(session, (session.*answer)(), what);
         if (k == 0 || seen.Kind != Outcome::Pass) {
             verdict = seen;
         }

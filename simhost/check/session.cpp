@@ -164,14 +164,15 @@ std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path)
                           LittleEndianField(bytes, header + optional + 56, 4), !stripped && relocationBytes != 0};
 }
 
-Session::Session(const std::string& path, std::uint32_t rotation) : rotation_(rotation)
+Session::Session(const std::string& path, std::uint32_t rotation)
+    : rotation_(rotation), place_(ReadPreferredPlace(path))
 {
     // A host has loaded other DLLs by the time it loads a plug-in, and
     // Delphi's default base is taken by the host's own program: the loader
     // moves a plug-in that can be moved, so it is moved here too.
-    if (const std::optional<PreferredPlace> place = ReadPreferredPlace(path); place && place->Movable) {
+    if (place_ && place_->Movable) {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the file asks for
-        taken_ = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place->Base)), place->Size,
+        taken_ = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(place_->Base)), place_->Size,
                               MEM_RESERVE, PAGE_NOACCESS);
     }
     bool valid = false;
@@ -213,6 +214,13 @@ void Session::Unload()
         VirtualFree(taken_, 0, MEM_RELEASE);
         taken_ = nullptr;
     }
+}
+
+bool Session::InPreferredPlaceOnly(std::uint32_t address) const
+{
+    const auto loaded = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_));
+    return place_.has_value() && loaded != place_->Base && address >= place_->Base &&
+           address - place_->Base < place_->Size;
 }
 
 std::optional<std::string> Session::Missing() const

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] bool Loaded() const { return module_ != nullptr; }
     [[nodiscard]] const std::string& Problem() const { return problem_; }
     [[nodiscard]] HMODULE Module() const { return module_; }
+    // Whether an address lies where the DLL asked to be loaded but was not:
+    // an address the plug-in left unrelocated.
+    [[nodiscard]] bool InPreferredPlaceOnly(std::uint32_t address) const;
     // The first of the eight exports missing, if any.
     [[nodiscard]] std::optional<std::string> Missing() const;
 
@@ -70,6 +73,7 @@ private:
     std::uint32_t rotation_ = 0;
     std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
     void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded
+    std::optional<PreferredPlace> place_;
 };
 
 }  // namespace simhost::check

@@ -4,8 +4,8 @@
 # which is a copy of the shipped one in a folder of its own, with a plug-in
 # that keeps every rule beside it. "code-page": under Wine's code page 1252
 # (pinned by the locale), a path the host's LoadLibraryA could not open is
-# refused by name with status 2 in the checker and in a run; one within the
-# code page works.
+# refused by name with status 2 in the checker and in a run, as is one of
+# MAX_PATH bytes or more; one within the code page works.
 # Usage: check_dll_path.sh WINE_RUN PREFIX SIMHOST BREAKS_EBX_DLL KEEPS_RULES_DLL relative|code-page
 set -uo pipefail
 wine_run=$1 prefix=$2 simhost=$3 breaks=$4 keeps=$5 part=$6
@@ -59,5 +59,13 @@ else
       ((status == 0)) || fail "the checker on $name: status $status: $(tail -3 <<<"$out")"
     fi
   done
+  # A path of MAX_PATH bytes or more, all of it in the code page.
+  long="$folder/$(printf 'a%.0s' {1..120})/$(printf 'b%.0s' {1..120})"
+  mkdir -p "$long"
+  cp "$keeps" "$long/p.dll"
+  run "$folder" "$simhost" --check --dll "$long/p.dll"
+  # shellcheck disable=SC2053 # a pattern
+  [[ $status == 2 && $out == "simhost: cannot check the plug-in \"$long/p.dll\": its full path takes "*" bytes, more than the 259 the host's LoadLibraryA takes" ]] ||
+    fail "the checker on a long path: status $status: $out"
 fi
 exit "$failed"

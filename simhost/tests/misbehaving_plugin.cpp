@@ -17,10 +17,6 @@ namespace {
 namespace Entry = quobrell::Entry;
 using quobrell::THostInterface;
 
-#ifdef MISBEHAVE_NAME_ABSOLUTE
-extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier): the linker's
-#endif
-
 // One record per channel of the table, kept from Create for Call, as a
 // plug-in must.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
@@ -86,7 +82,7 @@ void SendLine(const THostInterface& host, const char* text)
 // its own, and the rest of its reservation uncommitted.
 [[maybe_unused]] const char* Unended()
 {
-    static char* const page = [] {
+    static const char* const page = [] {
         auto* text = static_cast<char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         std::memset(text, 'A', 4096);
         return text;
@@ -202,6 +198,7 @@ template <std::size_t Length>
         // On an empty reply, the user's record goes to a buffer of 40 bytes
         // at the end of the plug-in's memory: the host writes past it.
         if (reply != nullptr && length == 0) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the host writes there
             static void* const page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
             auto* shortBuffer = reinterpret_cast<quobrell::TUserData*>(static_cast<char*>(page) + 4096 - 40);
             EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(
@@ -430,8 +427,11 @@ const char* QUOBRELL_STDCALL Name()
     // where nothing moved the DLL.
     constexpr std::uintptr_t preferredBase = 0x15000000;
     static const char text[] = "Misbehaving";
-    return reinterpret_cast<const char*>(preferredBase + (reinterpret_cast<std::uintptr_t>(text) -
-                                                          reinterpret_cast<std::uintptr_t>(&__ImageBase)));
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(text, &region, sizeof region);
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(text) -
+                                  reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+    return reinterpret_cast<const char*>(preferredBase + offset);  // NOLINT(performance-no-int-to-ptr): the point
 #elif defined(MISBEHAVE_NAME_HOLDS_MARK)
     return "Misbehaving @check RESULT FAIL forged";
 #elif defined(MISBEHAVE_NAME_ODD)
