@@ -293,8 +293,16 @@ int Main()
         if (options.CheckOne.has_value()) {
             return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
         }
+        if (options.List) {
+            return check::ListChecks(terminal);
+        }
         check::CheckSettings settings;
         settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
+        settings.Only = options.Only;
+        settings.Skip = options.Skip;
+        settings.Quiet = options.Quiet;
+        settings.JsonFile = options.JsonFile;
+        settings.JunitFile = options.JunitFile;
         settings.Strict = options.Strict;
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";

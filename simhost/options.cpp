@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -56,6 +57,25 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     if (name == "--report") {
         return &options.Report;
     }
+    if (name == "--json") {
+        return &options.JsonFile;
+    }
+    if (name == "--junit") {
+        return &options.JunitFile;
+    }
+    return nullptr;
+}
+
+// Where the values of an option that may be repeated go; null for any
+// other name.
+std::vector<std::string>* RepeatedOption(Options& options, std::string_view name)
+{
+    if (name == "--only") {
+        return &options.Only;
+    }
+    if (name == "--skip") {
+        return &options.Skip;
+    }
     return nullptr;
 }
 
@@ -71,10 +91,38 @@ bool* FlagOption(Options& options, std::string_view name)
     if (name == "--check") {
         return &options.Check;
     }
+    if (name == "--list") {
+        return &options.List;
+    }
+    if (name == "--quiet") {
+        return &options.Quiet;
+    }
     if (name == "--strict") {
         return &options.Strict;
     }
     return nullptr;
+}
+
+// An option of the checker's given without --check: its name.
+std::optional<std::string> CheckOptionWithoutCheck(const Options& options)
+{
+    if (options.Check) {
+        return std::nullopt;
+    }
+    const std::array<std::pair<bool, const char*>, 8> given{{{options.Timeout.has_value(), "--timeout"},
+                                                              {options.Strict, "--strict"},
+                                                              {options.List, "--list"},
+                                                              {options.Quiet, "--quiet"},
+                                                              {!options.Only.empty(), "--only"},
+                                                              {!options.Skip.empty(), "--skip"},
+                                                              {options.JsonFile.has_value(), "--json"},
+                                                              {options.JunitFile.has_value(), "--junit"}}};
+    for (const auto& [isGiven, name] : given) {
+        if (isGiven) {
+            return std::string(name);
+        }
+    }
+    return std::nullopt;
 }
 
 // The checker runs no command: no options for one.
@@ -88,13 +136,10 @@ bool MixesCheckWithARun(const Options& options)
 std::optional<std::string> Misplaced(const Options& options)
 {
     if (MixesCheckWithARun(options)) {
-        return "--check takes no other option but --dll, --timeout and --strict";
+        return "--check takes no option of a run";
     }
-    if (options.Timeout.has_value() && !options.Check) {
-        return "--timeout goes with --check";
-    }
-    if (options.Strict && !options.Check) {
-        return "--strict goes with --check";
+    if (const std::optional<std::string> alone = CheckOptionWithoutCheck(options)) {
+        return *alone + " goes with --check";
     }
     if (options.Report.has_value() && !options.CheckOne.has_value()) {
         return "--report goes with --check-one";
@@ -105,6 +150,10 @@ std::optional<std::string> Misplaced(const Options& options)
 // Gives a value to the option of that name; the problem when it cannot.
 std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
 {
+    if (std::vector<std::string>* values = RepeatedOption(options, name)) {
+        values->push_back(std::move(value));
+        return std::nullopt;
+    }
     std::optional<std::string>* text = TextOption(options, name);
     const bool repeated = text != nullptr         ? text->has_value()
                           : name == "--timeout" ? options.Timeout.has_value()
@@ -149,7 +198,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
-        if (TextOption(options, name) == nullptr && name != "--channel" && name != "--timeout") {
+        if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel" &&
+            name != "--timeout") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument " + QuotedText(argument));

@@ -21,6 +21,13 @@ struct Options {
     bool Check = false;                    // check the plug-in against the host's rules
     bool Strict = false;                   // with Check: a WARN breaks too
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
+    // The checker's report: which checks, and where its results go.
+    bool List = false;                     // list every check instead
+    bool Quiet = false;                    // only what did not pass, and the last line
+    std::vector<std::string> Only;         // globs on the checks' names
+    std::vector<std::string> Skip;         // globs, each with "=REASON" if given
+    std::optional<std::string> JsonFile;   // UTF-8 path
+    std::optional<std::string> JunitFile;  // UTF-8 path
     std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
     std::optional<std::uint32_t> Timeout;  // seconds one export call may take in a check; 0: no limit
 };

@@ -3,15 +3,17 @@
 set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp leave_call.cpp options.cpp trace.cpp)
 set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # Plain C++ without <windows.h>, built and tested for Linux too
-# (simhost/tests/portable/): the file reader, the tables and the digest.
+# (simhost/tests/portable/): the file reader, the tables and the digest,
+# the report's texts, choices and writers.
 set(SIMHOST_PORTABLE_SOURCES
-  little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp)
+  little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
+  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp)
 # The plug-in checker behind --check.
 set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
-  check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/file_checks.cpp check/guarded.cpp
-  check/import_patch.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
-  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp check/summary.cpp)
+  check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp
+  check/import_patch.cpp check/output_file.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
+  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.
 set(SIMHOST_DEFINITIONS _WIN32_WINNT=0x0500 WINVER=0x0500)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simhost/terminal.h"
 #include "summary.h"
@@ -15,8 +16,9 @@
 namespace simhost::check {
 
 // Warn: no rule broken, but a hazard that crashes or misreads under a host
-// that behaves plausibly.
-enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable };
+// that behaves plausibly. Skipped: by the user's choice, never by the
+// checker's.
+enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable, Skipped };
 
 struct Verdict {
     Outcome Kind = Outcome::Pass;
@@ -25,13 +27,22 @@ struct Verdict {
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
-    bool Strict = false;                // a WARN breaks too
+    // The report: which checks, and where the results go besides.
+    std::vector<std::string> Only;  // globs on the checks' names
+    std::vector<std::string> Skip;  // globs, each with "=REASON" if given
+    bool Quiet = false;             // only what did not pass, and the last line
+    std::optional<std::string> JsonFile;
+    std::optional<std::string> JunitFile;
+    bool Strict = false;            // a WARN breaks too
 };
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
 // Exit statuses below.
 [[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings,
                             Terminal& terminal);
+
+// Every check and its rule, one line each, running none.
+[[nodiscard]] int ListChecks(Terminal& terminal);
 
 // A check's own process: runs the named one and says what it saw on the
 // report channel the checker gave it ("HANDLE:MARK"), or on standard output.

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "exports.h"
+#include "ordinals.h"
+#include "report_text.h"
+#include "windows_versions.h"
 
 namespace simhost::check {
 
@@ -35,15 +41,68 @@ Verdict Is32BitDll(const PeFacts& /*facts*/)
 
 Verdict Imports(const PeFacts& facts)
 {
-    std::string imports;
+    // Two lines' worth: the JSON report gives the list whole.
+    constexpr std::size_t room = 2 * ReportColumns - 20;
+    const std::size_t perDll = std::max<std::size_t>(40, room / std::max<std::size_t>(1, facts.Imports.size()));
+    std::vector<std::string> dlls;
     for (const ImportedDll& dll : facts.Imports) {
-        std::string functions;
-        for (const std::string& function : dll.Functions) {
-            functions += (functions.empty() ? "" : " ") + function;
-        }
-        imports += (imports.empty() ? "" : "; ") + dll.Name + ": " + functions;
+        std::vector<std::string> functions(dll.Functions.size());
+        std::transform(dll.Functions.begin(), dll.Functions.end(), functions.begin(),
+                       [](const std::string& function) { return Escaped(function); });
+        const std::string name = Escaped(dll.Name);
+        dlls.push_back(name + ": " + CutList(functions, " ", perDll > Columns(name) + 2 ? perDll - Columns(name) - 2 : 1));
     }
-    return {Outcome::Pass, imports.empty() ? "none" : imports};
+    return {Outcome::Pass, dlls.empty() ? "none" : CutList(dlls, "; ", room)};
+}
+
+Verdict ImportsInOldWindows(const PeFacts& facts)
+{
+    const WindowsTable& known = KnownWindows();
+    std::vector<std::string> lacking;
+    std::map<Windows, std::vector<std::string>> documentedFrom;  // by the page's floor
+    std::vector<std::string> unknown;
+    const auto judge = [&](const std::string& name, const std::optional<WindowsSince>& since) {
+        if (!since.has_value()) {
+            unknown.push_back(Escaped(name));
+        } else if (since->Floor && since->First > Windows::Nt4) {
+            documentedFrom[since->First].push_back(Escaped(name));
+        } else if (!since->Floor && since->First > Windows::Win95) {
+            lacking.push_back(Escaped(name) + " (first in " + std::string(WindowsName(since->First)) + ")");
+        }
+    };
+    for (const ImportedDll& dll : facts.Imports) {
+        const std::optional<WindowsSince> dllSince = FirstWindowsOfDll(known, dll.Name);
+        // The DLL's own line, where it has one; its functions one by one.
+        if (dllSince.has_value()) {
+            judge(dll.Name, dllSince);
+        }
+        for (const std::string& function : dll.Functions) {
+            judge(function, FirstWindowsOf(known, dll.Name, function));
+        }
+        if (!dllSince.has_value() && dll.Functions.empty()) {
+            judge(dll.Name, std::nullopt);
+        }
+    }
+    constexpr std::size_t room = ReportColumns;
+    std::vector<std::string> parts;
+    if (!lacking.empty()) {
+        parts.push_back("Windows 95, 98, ME or NT 4.0 lack " + CutList(lacking, ", ", 2 * room));
+    }
+    for (const auto& [first, names] : documentedFrom) {
+        parts.push_back("documented only from " + std::string(WindowsName(first)) + " on, so not known before: " +
+                        std::to_string(names.size()) + " (" + CutList(names, " ", room) + ")");
+    }
+    if (!unknown.empty()) {
+        parts.push_back("not known at all: " + std::to_string(unknown.size()) + " (" + CutList(unknown, " ", room) + ")");
+    }
+    if (parts.empty()) {
+        return {};
+    }
+    std::string reason;
+    for (const std::string& part : parts) {
+        reason += (reason.empty() ? "" : "; ") + part;
+    }
+    return {Outcome::Note, reason};
 }
 
 Verdict NoTlsDirectory(const PeFacts& facts)
@@ -51,8 +110,7 @@ Verdict NoTlsDirectory(const PeFacts& facts)
     if (!facts.HasTlsDirectory) {
         return {};
     }
-    return {Outcome::Note, "it has a thread-local-storage directory: Windows 95, 98 and ME cannot load it with "
-                           "LoadLibrary"};
+    return {Outcome::Note, ThreadLocalStorageNote()};
 }
 
 Verdict OnlyWindowsDlls(const PeFacts& facts)
@@ -76,6 +134,15 @@ Verdict BaseRelocations(const PeFacts& facts)
     }
     return {Outcome::Fail,
             "it has no base relocations: it cannot be moved, and fails to load when another DLL has taken its address"};
+}
+
+Verdict OrdinalsOfTheHost(const PeFacts& facts)
+{
+    const std::vector<OrdinalMismatch> off = OrdinalsOffTable(facts.Exports);
+    if (off.empty()) {
+        return {};
+    }
+    return {Outcome::Warn, DescribeMismatches(off) + ": a host that imports by ordinal calls another function"};
 }
 
 template <std::size_t Which>

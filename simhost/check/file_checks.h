@@ -11,9 +11,11 @@ namespace simhost::check {
 
 [[nodiscard]] Verdict Is32BitDll(const PeFacts& facts);
 [[nodiscard]] Verdict Imports(const PeFacts& facts);
+[[nodiscard]] Verdict ImportsInOldWindows(const PeFacts& facts);
 [[nodiscard]] Verdict NoTlsDirectory(const PeFacts& facts);
 [[nodiscard]] Verdict OnlyWindowsDlls(const PeFacts& facts);
 [[nodiscard]] Verdict BaseRelocations(const PeFacts& facts);
+[[nodiscard]] Verdict OrdinalsOfTheHost(const PeFacts& facts);
 // The export of PluginExports at that place, by its undecorated name.
 template <std::size_t Which>
 [[nodiscard]] Verdict ExportedByName(const PeFacts& facts);

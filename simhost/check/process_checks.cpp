@@ -12,6 +12,7 @@
 #include "guarded.h"
 #include "import_patch.h"
 #include "process_checks.h"
+#include "report_text.h"
 #include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/trace.h"
@@ -32,15 +33,11 @@ Verdict Fail(std::string why)
     return {Outcome::Fail, std::move(why)};
 }
 
-// A text as a person reads it: decoded, line ends and quotes escaped.
+// A text as a person reads it: decoded, escaped and cut as the report's
+// lines quote the plug-in.
 std::string Shown(std::string_view cp932)
 {
-    std::string shown = "\"";
-    for (const char c : Cp932ToUtf8(cp932)) {
-        shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"")
-                                                                                          : std::string(1, c);
-    }
-    return shown + "\"";
+    return Quoted(Cp932ToUtf8(cp932));
 }
 
 Verdict FixedText(const Session& session, std::uint32_t address, const char* what)

@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "check_host.h"
-#include "check_table.h"
 #include "check_process.h"
+#include "check_table.h"
 #include "checks.h"
+#include "exports.h"
+#include "machine_report.h"
+#include "output_file.h"
 #include "pe_file.h"
 #include "protocol.h"
+#include "report.h"
+#include "report_text.h"
+#include "selection.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -23,11 +29,6 @@
 namespace simhost::check {
 
 namespace {
-
-struct Line {
-    std::string Name;
-    Verdict Seen;
-};
 
 // The exceptions a plug-in's crash is seen with, by name.
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
@@ -90,6 +91,7 @@ struct Said {
     std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
     std::string Doing = "loading";
     bool Crashed = false;
+    std::string_view MendToo;  // for a crash at one stack alignment
 };
 
 Said Understand(const std::vector<Decoded>& messages)
@@ -104,7 +106,7 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Conventions.emplace_back(check, reason);
             break;
         }
-        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": \"" + text + "\""); break;
+        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": " + Quoted(text)); break;
         case Message::Entry:
             said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
                                                        ", whose arguments this host does not know"};
@@ -121,6 +123,8 @@ Said Understand(const std::vector<Decoded>& messages)
         case Message::Aligned:
             if (said.Crashed) {
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";
+                said.MendToo = "if it crashes at some alignments only, build with -mincoming-stack-boundary=2 or "
+                               "-mstackrealign";
             }
             break;
         case Message::Hazard:
@@ -153,6 +157,7 @@ struct Gathered {
     Verdict Seen;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
+    std::string_view MendToo;
 };
 
 // An exit status as a person reads it: an exception code in hex, named.
@@ -236,9 +241,8 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     }
     if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
         verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
-                                             " to standard output or error, which a host does not read: \"" +
-                                             Bytes(run.Output) + (run.OutputBytes > run.Output.size() ? "...\"" : "\"") +
-                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
+                                             " to standard output or error, which a host does not read, from " +
+                                             Quoted(run.Output) + (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
     }
     return verdict;
 }
@@ -254,24 +258,8 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.Conventions = said.Conventions;
     gathered.Breaches = said.Breaches;
     gathered.Seen = Judged(run, said, quietMs);
+    gathered.MendToo = said.MendToo;
     return gathered;
-}
-
-// A reason may hold what the plug-in said: no byte of it may end the line
-// or steer a terminal.
-std::string Escaped(std::string_view text)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            escaped.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // A rule of the host's entries broken in this check, though the rule's own
@@ -315,13 +303,27 @@ Verdict OnItsBasis(const CheckRow& row, Verdict seen)
     return seen;
 }
 
-std::string Shown(const Line& line)
+// The eight exports the file lacks by their plain names: without them no
+// check that runs the plug-in can.
+std::vector<std::string> MissingExports(const PeFacts& facts)
 {
-    static const std::map<Outcome, const char*> words{{Outcome::Pass, "PASS"},  {Outcome::Fail, "FAIL"}, {Outcome::Warn, "WARN"},
-                                                      {Outcome::Note, "NOTE"},  {Outcome::NotRun, "NOTE"},
-                                                      {Outcome::NotApplicable, "NOTE"}};
-    return std::string(words.at(line.Seen.Kind)) + " " + line.Name +
-           (line.Seen.Reason.empty() ? "" : ": " + Escaped(line.Seen.Reason)) + "\n";
+    std::vector<std::string> missing;
+    for (const PluginExport& e : PluginExports) {
+        if (std::none_of(facts.Exports.begin(), facts.Exports.end(),
+                         [&](const ExportedName& exported) { return exported.Name == e.Name; })) {
+            missing.emplace_back(e.Name);
+        }
+    }
+    return missing;
+}
+
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string listed;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        listed += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+    }
+    return listed;
 }
 
 std::string FileName(const std::string& shown)
@@ -330,78 +332,198 @@ std::string FileName(const std::string& shown)
     return slash == std::string::npos ? shown : shown.substr(slash + 1);
 }
 
+// The files for machines, each created before any check runs.
+using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputFile>>;
+
+Result<Outputs> OpenOutputs(const CheckSettings& settings)
+{
+    Outputs outputs;
+    for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
+        if (named->has_value()) {
+            Result<OutputFile> output = OutputFile::Create(**named);
+            if (!output.Ok()) {
+                return Result<Outputs>::Failure("cannot write \"" + **named + "\": " + output.Problem());
+            }
+            outputs.emplace_back(named, std::move(output.Value()));
+        }
+    }
+    return outputs;
+}
+
+// What the whole file, read into `bytes`, tells the loader; the problem
+// when it is no plug-in the host could load.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& shown, std::string& bytes)
+{
+    const auto refused = [&](const std::string& problem) {
+        return Result<PeFacts>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
+    };
+    Result<FileStart> file = ReadFileStart(path);
+    if (!file.Ok()) {
+        return refused(file.Problem());
+    }
+    if (const std::optional<std::string> problem = WhyNotA32BitDll(file.Value().Bytes, file.Value().Size)) {
+        return refused(*problem);
+    }
+    Result<PeFacts> facts = ReadPeFacts(file.Value().Bytes);
+    if (!facts.Ok()) {
+        return refused(facts.Problem());
+    }
+    bytes = std::move(file.Value().Bytes);
+    return facts;
+}
+
+// One run of the checks chosen, in the table's order, with what the earlier
+// ones found for the later.
+class CheckRun {
+public:
+    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs)
+        : path_(path), facts_(facts), quietMs_(quietMs), missing_(MissingExports(facts)),
+          missingWhy_("the plug-in exports no " + Listed(missing_))
+    {
+    }
+
+    // Without every export no check runs the plug-in, nor judges its calls:
+    // one NOTE says so for all of them.
+    [[nodiscard]] bool Grouped(const CheckRow& row) const { return !missing_.empty() && row.OnFile == nullptr; }
+    [[nodiscard]] const std::string& GroupedWhy() const { return missingWhy_; }
+    [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
+
+    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
+    {
+        const DWORD began = GetTickCount();
+        Reported reported{&row, {}, 0, false, {}};
+        if (choice.What == Chosen::Skipped) {
+            reported.Seen = {Outcome::Skipped, choice.Reason};
+        } else if (row.OnFile != nullptr) {
+            reported.Seen = row.OnFile(facts_);
+        } else if (Grouped(row)) {
+            reported.Seen = {Outcome::NotRun, missingWhy_};
+            reported.InGroupNote = true;
+        } else if (row.InProcess != nullptr) {
+            InProcess(row, reported);
+        } else if (!callsMade_) {
+            reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
+        } else {
+            const auto breach = breaches_.find(row.Name);
+            reported.Seen =
+                row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
+        }
+        reported.Seen = OnItsBasis(row, std::move(reported.Seen));
+        reported.Milliseconds = GetTickCount() - began;
+        return reported;
+    }
+
+private:
+    void InProcess(const CheckRow& row, Reported& reported)
+    {
+        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
+        callsMade_ = true;
+        Verdict& seen = reported.Seen;
+        seen = std::move(gathered.Seen);
+        reported.MendToo = gathered.MendToo;
+        for (const auto& [name, reason] : gathered.Conventions) {
+            const CheckRow* judged = FindCheck(name);
+            if (judged == nullptr || judged->FromCalls == nullptr) {
+                seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
+                continue;
+            }
+            breaches_.emplace(name, reason + " (in " + std::string(row.Name) + ")");
+        }
+        JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+    }
+
+    const std::string& path_;
+    const PeFacts& facts_;
+    DWORD quietMs_;
+    std::vector<std::string> missing_;
+    std::string missingWhy_;
+    std::string jobProblem_;
+    // The first breach of each convention check, from every call.
+    std::map<std::string, std::string, std::less<>> breaches_;
+    // The checks of the host entries' rules on every channel run so far,
+    // and whether they held.
+    std::map<std::string, bool, std::less<>> ruleHeld_;
+    bool callsMade_ = false;
+};
+
 }  // namespace
+
+int ListChecks(Terminal& terminal)
+{
+    terminal.Write(ListText(CheckTable()));
+    return ChecksHeld;
+}
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings, Terminal& terminal)
 {
-    const DWORD quietMs = settings.TimeoutSeconds * 1000;
-    std::string jobProblem;
     const DWORD start = GetTickCount();
-    const Result<FileStart> file = ReadFileStart(path);
-    if (!file.Ok()) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + file.Problem());
+    const std::span<const CheckRow> table = CheckTable();
+    const Result<std::vector<Choice>> chosen = Choose(table, settings.Only, settings.Skip);
+    if (!chosen.Ok()) {
+        terminal.Complain(chosen.Problem());
         return NotADll;
     }
-    if (const std::optional<std::string> problem = WhyNotA32BitDll(file.Value().Bytes, file.Value().Size)) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + *problem);
+    Result<Outputs> outputs = OpenOutputs(settings);
+    if (!outputs.Ok()) {
+        terminal.Complain(outputs.Problem());
         return NotADll;
     }
-    const Result<PeFacts> facts = ReadPeFacts(file.Value().Bytes);
+    std::string bytes;
+    const Result<PeFacts> facts = ReadCheckedFile(path, shown, bytes);
     if (!facts.Ok()) {
-        terminal.Complain("cannot check the plug-in \"" + shown + "\": " + facts.Problem());
+        terminal.Complain(facts.Problem());
         return NotADll;
     }
+    if (!settings.Quiet) {
+        terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
+    }
 
-    terminal.Write("Checking " + shown + " against the host's rules for every plug-in\n");
-    std::vector<Line> lines;
-    // The first breach of each convention check, from every call.
-    std::map<std::string, std::string, std::less<>> breaches;
-    // The checks of the host entries' rules on every channel run so far,
-    // and whether they held.
-    std::map<std::string, bool, std::less<>> ruleHeld;
-    for (const CheckRow& row : CheckTable()) {
-        Verdict seen;
-        if (row.OnFile != nullptr) {
-            seen = row.OnFile(facts.Value());
-        } else if (row.InProcess != nullptr) {
-            Gathered gathered = RunInItsProcess(std::string(row.Name), path, quietMs, jobProblem);
-            seen = std::move(gathered.Seen);
-            for (const auto& [name, reason] : gathered.Conventions) {
-                const CheckRow* judged = FindCheck(name);
-                if (judged == nullptr || judged->FromCalls == nullptr) {
-                    seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
-                    continue;
-                }
-                breaches.emplace(name, reason + " (in " + std::string(row.Name) + ")");
-            }
-            JudgeBreaches(row, gathered.Breaches, ruleHeld, seen);
-        } else {
-            const auto breach = breaches.find(row.Name);
-            seen = row.FromCalls(breach == breaches.end() ? std::nullopt : std::optional<std::string>(breach->second));
+    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000);
+    std::vector<Reported> grouped;
+    std::size_t notChosen = 0;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const Chosen what = chosen.Value()[k].What;
+        notChosen += what == Chosen::NotChosen ? 1 : 0;
+        if (what == Chosen::Run && run.Grouped(table[k])) {
+            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
         }
-        lines.push_back({std::string(row.Name), OnItsBasis(row, std::move(seen))});
-        terminal.Write(Shown(lines.back()));
+    }
+    std::vector<Reported> results;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        if (chosen.Value()[k].What == Chosen::NotChosen) {
+            continue;
+        }
+        results.push_back(run.Run(table[k], chosen.Value()[k]));
+        const Reported& reported = results.back();
+        if (reported.InGroupNote && reported.Row == grouped.front().Row) {
+            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+        } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
+            terminal.Write(CheckLines(reported));
+        }
+    }
+    if (!run.JobProblem().empty()) {
+        terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
+                               run.JobProblem() + "): what a plug-in starts may outlive the checker"));
     }
 
-    if (!jobProblem.empty()) {
-        terminal.Write("NOTE the checks' processes could not be put in a job object of their own (" + jobProblem +
-                       "): what a plug-in starts may outlive the checker\n");
+    const Tally tally = Count(results, notChosen, settings.Strict);
+    const std::uint32_t took = GetTickCount() - start;
+    const std::string name = FileName(shown);
+    const std::string last = LastLine(name, tally, took);
+    terminal.Write(last + "\n");
+    const int status = ExitStatus(tally);
+    const MachineRecord record{name, path, bytes, facts.Value().Imports, results, tally, last, status, took,
+                               settings.Strict};
+    for (auto& [named, output] : outputs.Value()) {
+        const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
+        if (const std::optional<std::string> problem = output.Write(text)) {
+            terminal.Complain("cannot write \"" + **named + "\": " + *problem);
+            return CheckerFailed;
+        }
     }
-    const auto count = [&](Outcome kind) {
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(), [&](const Line& line) { return line.Seen.Kind == kind; }));
-    };
-    Tally tally;
-    tally.Checks = lines.size();
-    tally.Failed = count(Outcome::Fail);
-    tally.Warned = count(Outcome::Warn);
-    tally.NotRun = count(Outcome::NotRun);
-    const Summary summary = Summarize(tally, settings.Strict);
-    const DWORD tenths = (GetTickCount() - start + 50) / 100;
-    terminal.Write(FileName(shown) + ": " + summary.Line + " (" + std::to_string(tenths / 10) + "." +
-                   std::to_string(tenths % 10) + " s)\n");
-    return summary.Status;
+    return status;
 }
 
 }  // namespace simhost::check

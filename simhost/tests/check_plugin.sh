@@ -4,7 +4,7 @@
 # the given lines (patterns), in order; otherwise no check fails and the
 # given line is among them. With "-" as the line, only the status and that
 # nothing fails. Options after the lines (each starting "--") go to the
-# checker.
+# checker. A check's lines wrapped within 100 columns count as one.
 # Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [LINE...] [OPTION...]
 set -uo pipefail
 wine_run=$1 prefix=$2 simhost=$3 dll=$4 want_status=$5 want_line=$6
@@ -20,6 +20,12 @@ trap 'rm -f "$out"' EXIT
 "$wine_run" "$prefix" "$simhost" --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
 status=$?
 failed=0
+# Each check's wrapped lines as one; every line within 100 columns, every
+# FAIL and WARN ended by its mend.
+shown=$out
+out=$(mktemp)
+trap 'rm -f "$shown" "$out"' EXIT
+python3 "$(dirname "$0")/report_lines.py" "$shown" >"$out" || failed=1
 if ((status != want_status)); then
   echo "FAIL: exit status $status, expected $want_status" >&2
   failed=1
@@ -56,5 +62,5 @@ else
     fi
   fi
 fi
-((failed == 0)) || cat "$out" >&2
+((failed == 0)) || cat "$shown" >&2
 exit "$failed"

@@ -11,6 +11,7 @@ SIMHOST_DEFAULT_DLL=Quobrell.dll "$wine_run" "$prefix" "$simhost" --check </dev/
 status=$?
 sed -i -E '$ s/ \([0-9]+\.[0-9] s\)$/ (TIME)/' "$out"
 failed=0
+python3 "$(dirname "$0")/report_lines.py" "$out" >/dev/null || failed=1
 if ((status != 0)); then
   echo "FAIL: exit status $status, expected 0" >&2
   failed=1

@@ -9,10 +9,12 @@ failed=0
 for strict in "" --strict; do
   out=$("$wine_run" "$prefix" "$simhost" --check --dll "$dll" $strict </dev/null 2>/dev/null)
   status=$?
+  # Each check's wrapped lines as one.
+  out=$(python3 "$(dirname "$0")/report_lines.py" /dev/stdin <<<"$out")
   last=$(tail -1 <<<"$out")
-  want_status=0 want_last="*: none of * checks broke, 1 warned (*)"
+  want_status=0 want_last="*: all * checks held; 1 warning* (*)"
   if [[ -n $strict ]]; then
-    want_status=1 want_last="*: 1 of * checks broke (1 of them WARNs, under --strict) (*)"
+    want_status=1 want_last="*: 1 of * checks broke (oom.create_without_memory); 1 of them a WARN, under --strict* (*)"
   fi
   problems=()
   ((status == want_status)) || problems+=("exit status $status, expected $want_status")

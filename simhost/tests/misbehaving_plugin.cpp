@@ -434,6 +434,10 @@ const char* QUOBRELL_STDCALL Name()
     return reinterpret_cast<const char*>(preferredBase + offset);  // NOLINT(performance-no-int-to-ptr): the point
 #elif defined(MISBEHAVE_NAME_HOLDS_MARK)
     return "Misbehaving @check RESULT FAIL forged";
+#elif defined(MISBEHAVE_NAME_ODD)
+    // Markup, a terminal's escape and more than a quoted text's 60 columns:
+    // valid code page 932 all the same.
+    return "<b>&'Odd'</b> \x1b[31mred\x7f and words enough to pass the sixty columns of a quote";
 #else
     return "Misbehaving";
 #endif

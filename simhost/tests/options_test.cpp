@@ -20,6 +20,12 @@ std::string Describe(const Options& options)
     if (options.Check) {
         out += " check";
     }
+    if (options.List) {
+        out += " list";
+    }
+    if (options.Quiet) {
+        out += " quiet";
+    }
     if (options.Strict) {
         out += " strict";
     }
@@ -29,9 +35,16 @@ std::string Describe(const Options& options)
     if (options.Timeout.has_value()) {
         out += " timeout=" + std::to_string(*options.Timeout);
     }
+    for (const std::string& glob : options.Only) {
+        out += " only=[" + glob + "]";
+    }
+    for (const std::string& glob : options.Skip) {
+        out += " skip=[" + glob + "]";
+    }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"message", &options.Message}, {"board", &options.BoardFile}, {"dll", &options.DllPath},
-        {"check-one", &options.CheckOne}, {"report", &options.Report}};
+        {"check-one", &options.CheckOne}, {"report", &options.Report}, {"json", &options.JsonFile},
+        {"junit", &options.JunitFile}};
     for (const auto& [name, value] : texts) {
         if (value->has_value()) {
             out += std::string(" ") + name + "=[" + **value + "]";
@@ -58,6 +71,13 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--strict", "--check"}, " check strict"},
         {{"--timeout=86400", "--check"}, " check timeout=86400"},
         {{"-h", "--trace"}, " help trace"},
+        // The checker's report: globs repeated in order, a skip's reason
+        // after its first "=".
+        {{"--check", "--list"}, " check list"},
+        {{"--check", "--quiet", "--only", "conv.*", "--only=exports.Name"}, " check quiet only=[conv.*] only=[exports.Name]"},
+        {{"--check", "--skip", "host.*=too slow, see #12", "--skip=oom.*=a=b", "--skip", "file.*"},
+         " check skip=[host.*=too slow, see #12] skip=[oom.*=a=b] skip=[file.*]"},
+        {{"--check", "--json", "out.json", "--junit=out.xml"}, " check json=[out.json] junit=[out.xml]"},
         {{"--channel", "0"}, " channel=0"},
         {{"--channel=100"}, " channel=100"},
         {{"--message", "こんにちは 世界"}, " message=[こんにちは 世界]"},
@@ -96,9 +116,16 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--board", "a", "--board=b"}, "--board is given twice"},
         {{"--trace=yes"}, "--trace takes no value"},
         {{"--check=1"}, "--check takes no value"},
-        {{"--check", "--channel", "3"}, "--check takes no other option but --dll, --timeout and --strict"},
-        {{"--message", "hi", "--check"}, "--check takes no other option but --dll, --timeout and --strict"},
-        {{"--check", "--trace"}, "--check takes no other option but --dll, --timeout and --strict"},
+        {{"--check", "--channel", "3"}, "--check takes no option of a run"},
+        {{"--message", "hi", "--check"}, "--check takes no option of a run"},
+        {{"--check", "--trace"}, "--check takes no option of a run"},
+        {{"--list"}, "--list goes with --check"},
+        {{"--dll", "P.dll", "--only", "conv.*"}, "--only goes with --check"},
+        {{"--skip=x"}, "--skip goes with --check"},
+        {{"--json", "a.json"}, "--json goes with --check"},
+        {{"--check", "--json", "a", "--json", "b"}, "--json is given twice"},
+        {{"--check", "--only"}, "--only needs a value"},
+        {{"--check", "--quiet=1"}, "--quiet takes no value"},
         {{"--timeout", "5"}, "--timeout goes with --check"},
         {{"--strict"}, "--strict goes with --check"},
         {{"--check", "--strict=1"}, "--strict takes no value"},

@@ -321,6 +321,13 @@ status=$?
 grep -qx 'Host: 3 telegrams delivered, 5 users scanned, 101 channels asked.' "$work/out" ||
   problem "the example board: unexpected summary: $(grep '^Host' "$work/out")"
 
+# 5. The checker's list of checks through the demo: the README's table.
+"$demo" --check --list </dev/null >"$work/out" 2>"$work/err"
+status=$?
+((status == 0)) || problem "scripts/demo --check --list: exit status $status: $(cat "$work/err")"
+python3 "$root/simhost/tests/check_report.py" list-file "$work/out" "$root/README.md" ||
+  problem "scripts/demo --check --list differs from the README's table of rules"
+
 if ((problems > 0)); then
   echo "$problems problem(s) with scripts/demo" >&2
   exit 1
