@@ -14,11 +14,8 @@ program=$3
 shift 3
 sources=("$@")
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/problems.sh"
 
 # The list's lines: "import | DLL | function | first Windows | source" and
 # "flag | NAME | first Windows | source".

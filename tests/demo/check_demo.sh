@@ -11,11 +11,8 @@ work=$(mktemp -d)
 tmux=(tmux -u -L "check-demo-$$")
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 # The lines of standard input wider than an 80-column terminal, a
 # full-width character taking two columns.

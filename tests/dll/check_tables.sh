@@ -19,11 +19,8 @@ dll=$2
 shift 2
 objects=("$@")
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 dump=$("$objdump" -p "$dll")
 

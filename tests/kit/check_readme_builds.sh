@@ -12,11 +12,8 @@ root=$1 wine_run=$2 prefix=$3 simhost=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 commands() { grep -E '^    (fpc|dcc32|gcc|cl) ' "$1" | sed 's/^    //'; }
 english=$(commands "$root/release/kit-readme-en.txt")

@@ -4,11 +4,8 @@
 # the checker's verdict on a template and its runs in the simulator.
 # Needs wine_run, prefix, simhost and work set.
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 checked() {  # DLL OUTPUT: no FAIL, no WARN, every check held
   local name

@@ -12,11 +12,9 @@ clone=$1 zip=$2 simhost=$3 prefix=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: kit zip: $*" >&2
-  problems=$((problems + 1))
-}
+problem_prefix="kit zip: "
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 name=$(basename "$zip" .zip)
 version=${name#Quobrell-kit-}

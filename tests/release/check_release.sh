@@ -14,11 +14,8 @@ prefix=$root/build/windows/wine
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: $*" >&2
-  problems=$((problems + 1))
-}
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 if ! commit=$(git -C "$root" rev-parse --verify -q HEAD); then
   echo "FAIL: $root is not a git checkout: the release is checked from a fresh clone of its commit" >&2

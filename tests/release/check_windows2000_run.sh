@@ -12,11 +12,9 @@ prefix=$root/build/windows/wine-win2k
 work=$(mktemp -d)
 trap 'rm -rf "$work"; WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 
-problems=0
-problem() {
-  echo "FAIL: Windows 2000: $*" >&2
-  problems=$((problems + 1))
-}
+problem_prefix="Windows 2000: "
+# shellcheck source=tests/problems.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
 run() {
   (cd "$folder" && LC_ALL=C.UTF-8 "$root/cmake/wine-run" "$prefix" "$@" </dev/null >"$work/out" 2>"$work/err")
