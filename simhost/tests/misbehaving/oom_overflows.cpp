@@ -7,6 +7,7 @@ namespace {
 
 void OnCreate(std::int32_t /*channel*/)
 {
+    // cppcheck-suppress leakReturnValNotUsed ; a leak of what it got is no matter
     if (HeapAlloc(GetProcessHeap(), 0, 64) == nullptr) {
         (void)Recurse(0);
     }
