@@ -97,6 +97,13 @@ while IFS='|' read -r command want_status want_line; do
   [[ $(head -1 "$out") == "$want_line" ]] || problem "scripts/$command: $(head -1 "$out"), expected $want_line"
 done <<<"$answers"
 
+# The number of stages the README gives is scripts/test's.
+stages=$(cd "$copy" && scripts/test --list | wc -l)
+while IFS=: read -r number line; do
+  said=$(grep -oE 'all [0-9]+ stages' <<<"$line" | tr -dc 0-9)
+  [[ $said == "$stages" ]] || problem "README.md:$number gives $said stages, scripts/test --list $stages: $line"
+done < <(grep -nE 'all [0-9]+ stages' "$root/README.md")
+
 after=$(cd "$copy" && find . | sort)
 [[ $before == "$after" ]] || problem "the scripts wrote beside themselves: $(comm -13 <(echo "$before") <(echo "$after") | head -3)"
 
