@@ -44,15 +44,20 @@ Result<OptionRow> ReadRow(const std::vector<std::string>& fields)
     if (kind == kinds.end()) {
         return Result<OptionRow>::Failure("the value \"" + fields[3] + "\" is not none, required or optional");
     }
-    if (fields[4] != "once" && fields[4] != "repeat") {
-        return Result<OptionRow>::Failure("the repeat \"" + fields[4] + "\" is not once or repeat");
+    constexpr std::string_view repeatIn = "repeat:";
+    if (fields[4] != "once" && fields[4] != "repeat" && fields[4].rfind(repeatIn, 0) != 0) {
+        return Result<OptionRow>::Failure("the repeat \"" + fields[4] + "\" is not once, repeat or repeat:MODES");
     }
     OptionRow row;
     row.Names = Split(fields[0], ',');
     row.Modes = Split(fields[1], ',');
     row.Selects = OrEmpty(fields[2]);
     row.Value = kind->second;
-    row.Repeats = fields[4] == "repeat";
+    if (fields[4] == "repeat") {
+        row.RepeatsIn = row.Modes;
+    } else if (fields[4] != "once") {
+        row.RepeatsIn = Split(std::string_view(fields[4]).substr(repeatIn.size()), ',');
+    }
     row.Placeholder = OrEmpty(fields[5]);
     row.Help = OrEmpty(fields[6]);
     if (std::any_of(row.Names.begin(), row.Names.end(), [](const std::string& n) { return n.size() < 2 || n[0] != '-'; })) {
@@ -63,6 +68,11 @@ Result<OptionRow> ReadRow(const std::vector<std::string>& fields)
     }
     if (!row.Selects.empty() && std::find(row.Modes.begin(), row.Modes.end(), row.Selects) == row.Modes.end()) {
         return Result<OptionRow>::Failure("the mode it selects is not among its modes");
+    }
+    if (std::any_of(row.RepeatsIn.begin(), row.RepeatsIn.end(), [&](const std::string& mode) {
+            return std::find(row.Modes.begin(), row.Modes.end(), mode) == row.Modes.end();
+        })) {
+        return Result<OptionRow>::Failure("a mode it repeats in is not among its modes");
     }
     return row;
 }
@@ -87,6 +97,20 @@ std::string Selector(const OptionTable& table, std::string_view mode)
 {
     const auto row = std::find_if(table.begin(), table.end(), [&](const OptionRow& r) { return r.Selects == mode; });
     return row == table.end() ? std::string(mode) : row->Names.front();
+}
+
+// An option given again in a mode that does not let it repeat: why.
+std::optional<std::string> Repeated(const CommandLine& line)
+{
+    for (auto given = line.Given.begin(); given != line.Given.end(); ++given) {
+        const bool again =
+            std::any_of(line.Given.begin(), given, [&](const GivenOption& before) { return before.Row == given->Row; });
+        const std::vector<std::string>& modes = given->Row->RepeatsIn;
+        if (again && std::find(modes.begin(), modes.end(), line.Mode) == modes.end()) {
+            return given->Name + " is given twice";
+        }
+    }
+    return std::nullopt;
 }
 
 // An option given in a mode that does not take it: why.
@@ -173,11 +197,6 @@ Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<
                    arguments[at + 1].substr(0, 1) != "-") {
             given.Value = arguments[++at];
         }
-        const bool again = std::any_of(line.Given.begin(), line.Given.end(),
-                                       [&](const GivenOption& g) { return g.Row == given.Row; });
-        if (again && !given.Row->Repeats) {
-            return Result<CommandLine>::Failure(given.Name + " is given twice");
-        }
         if (!given.Row->Selects.empty()) {
             if (selector != nullptr && selector != given.Row) {
                 return Result<CommandLine>::Failure(selector->Names.front() + " and " + given.Name +
@@ -187,6 +206,9 @@ Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<
             line.Mode = given.Row->Selects;
         }
         line.Given.push_back(std::move(given));
+    }
+    if (const std::optional<std::string> problem = Repeated(line)) {
+        return Result<CommandLine>::Failure(*problem);
     }
     if (const std::optional<std::string> problem = Misplaced(table, line)) {
         return Result<CommandLine>::Failure(*problem);

@@ -20,7 +20,7 @@ struct OptionRow {
     std::vector<std::string> Modes;  // the modes that take it
     std::string Selects;             // the mode giving it chooses; empty for none
     ValueKind Value = ValueKind::None;
-    bool Repeats = false;
+    std::vector<std::string> RepeatsIn;  // the modes in which it may be given again
     std::string Placeholder;  // empty for none
     std::string Help;         // empty: not shown
 };
@@ -48,8 +48,8 @@ struct CommandLine {
 };
 
 // The arguments read by `table`: each option known, given a value when it
-// takes one and not twice unless it may repeat, and taken by the mode the
-// line chooses.
+// takes one, taken by the mode the line chooses and given twice only where
+// that mode lets it repeat.
 [[nodiscard]] Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<std::string>& arguments);
 
 }  // namespace simhost

@@ -143,10 +143,10 @@ TEST(SimhostOptions, EveryRowOfTheTableHasItsUse)
 }
 
 // A table of every kind, as a mode to come would have its rows: one that
-// chooses a mode and takes an optional value, one that repeats, one only
-// that mode takes.
+// chooses a mode and takes an optional value, one that repeats in that mode
+// only, one only that mode takes.
 constexpr std::string_view ServerTable = "# a comment\n"
-                                         "--dll\trun,serve\t-\trequired\trepeat\tPATH\tthe plug-ins\n"
+                                         "--dll\trun,serve\t-\trequired\trepeat:serve\tPATH\tthe plug-ins\n"
                                          "--trace\trun\t-\tnone\tonce\t-\tshow calls\n"
                                          "--serve\tserve\tserve\toptional\tonce\tPORT\tserve\n"
                                          "\n"
@@ -177,6 +177,7 @@ TEST(SimhostOptionTable, ReadsEachKindOfOptionByItsRow)
         {{"--serve", "x", "y"}, "unexpected argument \"y\""},
         {{"--serve", "--serve"}, "--serve is given twice"},
         {{"--trace", "--trace"}, "--trace is given twice"},
+        {{"--dll", "a", "--dll", "b"}, "--dll is given twice"},  // it repeats only in serve
         {{"--idle", "5"}, "--idle goes with --serve"},
         {{"--serve", "--trace"}, "--serve takes no option of a run"},
         {{"--idle"}, "--idle needs a value"},
@@ -193,7 +194,8 @@ TEST(SimhostOptionTable, RefusesARowThatIsNotOne)
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"--a\trun\t-\tnone\tonce\t-\n", "line 1: not 7 tab-separated columns"},
         {"--a\trun\t-\tsome\tonce\t-\tx\n", "line 1: the value \"some\" is not none, required or optional"},
-        {"--a\trun\t-\tnone\ttwice\t-\tx\n", "line 1: the repeat \"twice\" is not once or repeat"},
+        {"--a\trun\t-\tnone\ttwice\t-\tx\n", "line 1: the repeat \"twice\" is not once, repeat or repeat:MODES"},
+        {"--a\trun\t-\tnone\trepeat:serve\t-\tx\n", "line 1: a mode it repeats in is not among its modes"},
         {"a\trun\t-\tnone\tonce\t-\tx\n", "line 1: a name does not start with -"},
         {"--a\trun\t-\tnone\tonce\tN\tx\n", "line 1: an option has a placeholder if and only if it takes a value"},
         {"--a\trun\t-\trequired\tonce\t-\tx\n", "line 1: an option has a placeholder if and only if it takes a value"},
