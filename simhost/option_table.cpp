@@ -40,7 +40,7 @@ Result<OptionRow> ReadRow(const std::vector<std::string>& fields)
 {
     const std::array<std::pair<std::string_view, ValueKind>, 3> kinds{
         {{"none", ValueKind::None}, {"required", ValueKind::Required}, {"optional", ValueKind::Optional}}};
-    const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == fields[3]; });
+    const auto* const kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == fields[3]; });
     if (kind == kinds.end()) {
         return Result<OptionRow>::Failure("the value \"" + fields[3] + "\" is not none, required or optional");
     }
@@ -146,10 +146,11 @@ Result<OptionTable> ReadOptionTable(std::string_view text)
         if (!row.Ok()) {
             return Result<OptionTable>::Failure("line " + std::to_string(number) + ": " + row.Problem());
         }
-        for (const std::string& name : row.Value().Names) {
-            if (Find(table, name) != nullptr) {
-                return Result<OptionTable>::Failure("line " + std::to_string(number) + ": " + name + " is in two rows");
-            }
+        const std::vector<std::string>& names = row.Value().Names;
+        const auto twice =
+            std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Find(table, n) != nullptr; });
+        if (twice != names.end()) {
+            return Result<OptionTable>::Failure("line " + std::to_string(number) + ": " + *twice + " is in two rows");
         }
         table.push_back(std::move(row.Value()));
     }

@@ -72,8 +72,7 @@ struct Use {
     Problem (*Apply)(Options&, const Value&);
 };
 
-// NOLINTBEGIN(readability-function-cognitive-complexity)
-const Use Uses[] = {
+constexpr Use Uses[] = {
     {"--channel", &SetChannel},
     {"--message", [](Options& o, const Value& v) { o.Message = v; return Problem(); }},
     {"--board", [](Options& o, const Value& v) { o.BoardFile = v; return Problem(); }},
@@ -92,13 +91,12 @@ const Use Uses[] = {
     {"--report", [](Options& o, const Value& v) { o.Report = v; return Problem(); }},
     {"-h", [](Options& o, const Value&) { o.Help = true; return Problem(); }},
 };
-// NOLINTEND(readability-function-cognitive-complexity)
 
 const Use* UseOf(const OptionRow& row)
 {
-    const auto use = std::find_if(std::begin(Uses), std::end(Uses),
-                                  [&](const Use& u) { return u.Name == row.Names.front(); });
-    return use == std::end(Uses) ? nullptr : &*use;
+    const Use* const use =
+        std::find_if(std::begin(Uses), std::end(Uses), [&](const Use& u) { return u.Name == row.Names.front(); });
+    return use == std::end(Uses) ? nullptr : use;
 }
 
 }  // namespace
