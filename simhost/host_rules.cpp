@@ -35,6 +35,7 @@ Breach OutsideAnyExportCall(std::size_t entry)
     return {HostRule::Context, EntryName(entry) + " was called outside any export call"};
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the call's own order
 Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel)
 {
     const std::string number = std::to_string(channel);

@@ -194,6 +194,48 @@ private:
     bool callsMade_ = false;
 };
 
+// A row's verdict never hangs on where it stands: the checks of the host's
+// rules on every channel run first, those judged from the calls last; each
+// line is shown in the table's order once it is known.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
+                                  const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
+{
+    std::vector<std::optional<Reported>> done(table.size());
+    std::size_t written = 0;
+    const auto showReady = [&] {
+        for (; written < table.size(); ++written) {
+            if (chosen[written].What == Chosen::NotChosen) {
+                continue;
+            }
+            if (!done[written].has_value()) {
+                return;
+            }
+            const Reported& reported = *done[written];
+            if (reported.InGroupNote && reported.Row == grouped.front().Row) {
+                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+            } else if (!reported.InGroupNote && (!quiet || reported.Seen.Kind != Outcome::Pass)) {
+                terminal.Write(CheckLines(reported));
+            }
+        }
+    };
+    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
+                done[k] = run.Run(table[k], chosen[k], k);
+                showReady();
+            }
+        }
+    }
+    std::vector<Reported> results;
+    for (std::optional<Reported>& reported : done) {
+        if (reported.has_value()) {
+            results.push_back(std::move(*reported));
+        }
+    }
+    return results;
+}
+
 }  // namespace
 
 int ListChecks(Terminal& terminal)
@@ -237,41 +279,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
         }
     }
-    // A row's verdict never hangs on where it stands: the checks of the
-    // host's rules on every channel run first, those judged from the calls
-    // last; each line is shown in the table's order once it is known.
-    std::vector<std::optional<Reported>> done(table.size());
-    std::size_t written = 0;
-    const auto showReady = [&] {
-        for (; written < table.size(); ++written) {
-            if (chosen.Value()[written].What == Chosen::NotChosen) {
-                continue;
-            }
-            if (!done[written].has_value()) {
-                return;
-            }
-            const Reported& reported = *done[written];
-            if (reported.InGroupNote && reported.Row == grouped.front().Row) {
-                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
-            } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
-                terminal.Write(CheckLines(reported));
-            }
-        }
-    };
-    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            if (chosen.Value()[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
-                done[k] = run.Run(table[k], chosen.Value()[k], k);
-                showReady();
-            }
-        }
-    }
-    std::vector<Reported> results;
-    for (std::optional<Reported>& reported : done) {
-        if (reported.has_value()) {
-            results.push_back(std::move(*reported));
-        }
-    }
+    std::vector<Reported> results = RunInPasses(run, table, chosen.Value(), grouped, settings.Quiet, terminal);
     if (!run.JobProblem().empty()) {
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
                                run.JobProblem() + "): what a plug-in starts may outlive the checker"));
