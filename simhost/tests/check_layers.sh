@@ -4,12 +4,13 @@
 # Usage: check_layers.sh [CHECK_FOLDER]
 set -uo pipefail
 here=$(dirname "$0")
-# shellcheck source=../../tests/problems.sh
+# shellcheck source=tests/problems.sh
 source "$here/../../tests/problems.sh"
 check=${1:-$here/../check}
 
 declare -A rank
 n=0
+# shellcheck disable=SC2016 # the backquotes are the file's own
 while read -r layer; do
   n=$((n + 1))
   rank[$layer]=$n

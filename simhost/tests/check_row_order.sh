@@ -4,7 +4,9 @@
 # status, and the same exit status.
 # Usage: check_row_order.sh WINE_RUN PREFIX SIMHOST REVERSED DLL...
 set -uo pipefail
+# shellcheck source=tests/problems.sh
 source "$(dirname "$0")/../../tests/problems.sh"
+# shellcheck disable=SC2034 # read by name, as ${!program}
 wine_run=$1 prefix=$2 simhost=$3 reversed=$4
 shift 4
 work=$(mktemp -d)
