@@ -99,7 +99,7 @@ while IFS='|' read -r command want_status want_line; do
 done <<<"$answers"
 
 # The number of stages the README gives is scripts/test's.
-stages=$(cd "$copy" && scripts/test --list | wc -l)
+stages=$("$copy/scripts/test" --list | wc -l)
 while IFS=: read -r number line; do
   said=$(grep -oE 'all [0-9]+ stages' <<<"$line" | tr -dc 0-9)
   [[ $said == "$stages" ]] || problem "README.md:$number gives $said stages, scripts/test --list $stages: $line"
