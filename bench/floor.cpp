@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "telegram/plug_interface.h"
 #include "telegram/texts.h"
 
 namespace quobrell::bench {
@@ -42,9 +43,11 @@ std::string Cut(std::string_view text, std::size_t limit)
 
 TFloor::TFloor(const TBoard& board, std::int32_t senderChannel)
 {
-    constexpr std::size_t replyLimit = 255;
-    constexpr std::size_t messageLimit = 100;
-    constexpr std::size_t lineLimit = 254;
+    // The limits are facts of the host's, taken from the plug-in: the floor
+    // makes its texts its own way, not to its own figures.
+    constexpr std::size_t replyLimit = TPlugInterface::ReplyLimit;
+    constexpr std::size_t messageLimit = TPlugInterface::MessageLimit;
+    constexpr std::size_t lineLimit = TPlugInterface::LineLimit;
     const std::string_view reply(board.Reply, strnlen(board.Reply, replyLimit));
     message_ = Cut(reply, messageLimit);
     sender_ = Counted(board.Users.at(static_cast<std::size_t>(senderChannel)).Handle);

@@ -137,8 +137,9 @@ TEST(Execute, TheSenderGetsItsOwnTelegramUnderTheNameCapturedAtConstruction)
     EXPECT_EQ(host.Trace, ExpectedRun("A", {5}, {{5, "Renamed", "ME2"}}, fullHandle, "y"));
 }
 
-TEST(Execute, TheMessageIsTheReplyCutTo100BytesOfWholeCharacters)
+TEST(Execute, TheMessageIsTheReplyCutToTheMessageLimitOfWholeCharacters)
 {
+    constexpr std::size_t limit = TPlugInterface::MessageLimit;
     const std::string a = Hex("82 a0");  // あ
     auto repeat = [](std::string_view unit, std::size_t times) {
         std::string out;
@@ -153,15 +154,15 @@ TEST(Execute, TheMessageIsTheReplyCutTo100BytesOfWholeCharacters)
         std::string message;
     } cases[] = {
         {"empty", "", ""},
-        {"99 bytes", std::string(99, 'm'), std::string(99, 'm')},
-        {"100 bytes", std::string(100, 'm'), std::string(100, 'm')},
-        {"101 bytes", std::string(101, 'm'), std::string(100, 'm')},
-        {"150 bytes", std::string(150, 'm'), std::string(100, 'm')},
-        {"255 bytes", std::string(255, 'm'), std::string(100, 'm')},
-        {"a character across the limit", "A" + repeat(a, 60), "A" + repeat(a, 49)},
-        {"50 double-byte characters", repeat(a, 50), repeat(a, 50)},
-        {"100 half-width katakana", std::string(100, '\xb1'), std::string(100, '\xb1')},
-        {"backslash trail bytes", repeat(Hex("94 5c"), 60), repeat(Hex("94 5c"), 50)},
+        {"one byte under", std::string(limit - 1, 'm'), std::string(limit - 1, 'm')},
+        {"at the limit", std::string(limit, 'm'), std::string(limit, 'm')},
+        {"one byte over", std::string(limit + 1, 'm'), std::string(limit, 'm')},
+        {"far over", std::string(limit + 50, 'm'), std::string(limit, 'm')},
+        {"a whole reply", std::string(TPlugInterface::ReplyLimit, 'm'), std::string(limit, 'm')},
+        {"a character across the limit", "A" + repeat(a, limit / 2 + 10), "A" + repeat(a, (limit - 1) / 2)},
+        {"double-byte characters to the limit", repeat(a, limit / 2), repeat(a, limit / 2)},
+        {"half-width katakana to the limit", std::string(limit, '\xb1'), std::string(limit, '\xb1')},
+        {"backslash trail bytes", repeat(Hex("94 5c"), limit / 2 + 10), repeat(Hex("94 5c"), limit / 2)},
     };
     for (const auto& c : cases) {
         FakeHost host("A");
@@ -171,15 +172,16 @@ TEST(Execute, TheMessageIsTheReplyCutTo100BytesOfWholeCharacters)
     }
 }
 
-TEST(Execute, ReadsNoMoreThan255BytesOfAnUnterminatedReply)
+TEST(Execute, ReadsNoMoreThanTheReplyLimitOfAnUnterminatedReply)
 {
-    for (const std::size_t length : {255U, 256U, 1000U}) {
+    constexpr std::size_t limit = TPlugInterface::ReplyLimit;
+    for (const std::size_t length : {limit, limit + 1, std::size_t{1000}}) {
         const std::string bytes(length, 'r');
         const GuardedBytes reply(bytes);  // nothing readable after the last byte
         FakeHost host("A");
         host.SeatUser(2, "ID", "To", "Chat");
         host.Reply = reply.Data();
-        EXPECT_EQ(RunOnce(host), ExpectedRun("A", {2}, {{2, "To", "ID"}}, "", std::string(100, 'r')))
+        EXPECT_EQ(RunOnce(host), ExpectedRun("A", {2}, {{2, "To", "ID"}}, "", std::string(TPlugInterface::MessageLimit, 'r')))
             << length << " bytes";
     }
 }

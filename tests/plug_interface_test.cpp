@@ -56,6 +56,7 @@ TEST(PlugInterface, EachInstanceCallsTheEntriesOfItsOwnRecord)
 
 TEST(PlugInterface, PrintSendsOneLineCutToWholeCharacters)
 {
+    constexpr std::size_t limit = TPlugInterface::LineLimit;
     const std::string a = Hex("82 a0");
     const struct {
         const char* name;
@@ -64,13 +65,13 @@ TEST(PlugInterface, PrintSendsOneLineCutToWholeCharacters)
     } cases[] = {
         {"empty", "", ""},
         {"one byte", "x", "x"},
-        {"254 bytes", std::string(254, 'x'), std::string(254, 'x')},
-        {"255 bytes", std::string(255, 'x'), std::string(254, 'x')},
-        {"300 bytes", std::string(300, 'x'), std::string(254, 'x')},
-        {"a character across the limit", std::string(253, 'x') + a + "y", std::string(253, 'x')},
-        {"a character ending at the limit", std::string(252, 'x') + a + "y",
-         std::string(252, 'x') + a},
-        {"half-width katakana", std::string(300, '\xb1'), std::string(254, '\xb1')},
+        {"at the limit", std::string(limit, 'x'), std::string(limit, 'x')},
+        {"one byte over", std::string(limit + 1, 'x'), std::string(limit, 'x')},
+        {"far over", std::string(limit + 46, 'x'), std::string(limit, 'x')},
+        {"a character across the limit", std::string(limit - 1, 'x') + a + "y", std::string(limit - 1, 'x')},
+        {"a character ending at the limit", std::string(limit - 2, 'x') + a + "y",
+         std::string(limit - 2, 'x') + a},
+        {"half-width katakana", std::string(limit + 46, '\xb1'), std::string(limit, '\xb1')},
     };
     for (const auto& c : cases) {
         FakeHost host("A");

@@ -85,10 +85,27 @@ def compare_list(listed, readme):
                                                               if not missing and not extra else ""))
 
 
+# Where the docs give the number of checks: each must be --list's.
+CHECK_COUNT = re.compile(r"\b(?:[Oo]f|All) ([0-9]+) checks\b")
+
+
+def counts_are_the_lists(count, readme):
+    folder = os.path.dirname(readme)
+    docs = [readme] + sorted(os.path.join(folder, "docs", name) for name in os.listdir(os.path.join(folder, "docs"))
+                             if name.endswith(".md"))
+    for doc in docs:
+        with open(doc, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                for said in CHECK_COUNT.findall(line):
+                    expect(int(said) == count, f"{os.path.relpath(doc, folder)}:{number} gives {said} checks, "
+                                               f"--list {count}: {line.strip()}")
+
+
 def list_is_the_readme_table(checker, readme):
     status, out, err = checker.run("--list")
     expect(status == 0 and not err, f"--list: status {status}, {err}")
     compare_list(out, readme)
+    counts_are_the_lists(len(out.rstrip("\n").split("\n")), readme)
 
 
 def a_conv_check_alone_runs_the_checks_whose_calls_it_judges(checker, readme):

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "telegram/cp932_text.h"
+#include "telegram/plug_interface.h"
 
 namespace {
 
@@ -49,16 +51,8 @@ bool IsBoundary(std::string_view text, std::size_t at)
     return i == at;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void CheckCut(std::string_view text, std::size_t limit)
 {
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t limit = data[0];
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-
     const std::size_t kept = quobrell::CutLength(text, limit);
     if (text.size() <= limit) {
         Require(kept == text.size());
@@ -67,9 +61,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(IsBoundary(text, kept));
         Require(kept + 1 >= limit);  // at most the lead byte of one character is dropped
     }
+}
 
-    quobrell::TCText<100> buffer(text);
-    Require(buffer.View() == text.substr(0, quobrell::CutLength(text, 100)));
+// The buffers the plug-in cuts into, at the plug-in's own limits.
+template <std::size_t Capacity>
+void CheckBuffer(std::string_view text)
+{
+    quobrell::TCText<Capacity> buffer(text);
+    Require(buffer.View() == text.substr(0, quobrell::CutLength(text, Capacity)));
     Require(buffer.CStr()[buffer.View().size()] == '\0');
+}
+
+void CheckBuffers(std::string_view text)
+{
+    CheckBuffer<quobrell::TPlugInterface::MessageLimit>(text);
+    CheckBuffer<quobrell::TPlugInterface::LineLimit>(text);
+}
+
+}  // namespace
+
+// Before any fuzzed input, one that reaches each limit the plug-in cuts
+// to: a byte over it, and a character across it.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    for (const std::size_t limit : {quobrell::TPlugInterface::MessageLimit, quobrell::TPlugInterface::LineLimit}) {
+        for (const std::string& text : {std::string(limit + 1, 'x'), std::string(limit - 1, 'x') + "\x82\xa0"}) {
+            CheckCut(text, limit);
+            Require(quobrell::CutLength(text, limit) == limit || text.back() == '\xa0');
+            CheckBuffers(text);
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t limit = data[0];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    CheckCut(text, limit);
+    CheckBuffers(text);
     return 0;
 }

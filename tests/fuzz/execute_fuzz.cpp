@@ -39,10 +39,13 @@ namespace {
 using namespace quobrell;
 using namespace quobrell::testing;
 
-constexpr std::size_t ReplyLimit = 255;
-constexpr std::size_t MessageLimit = 100;
-constexpr std::size_t LineLimit = 254;
-constexpr std::size_t HandleLimit = 15;
+// The host's limits, from the plug-in: the model checks how it keeps them,
+// not its figures. No confirmation line reaches LineLimit (execute.cpp
+// holds that at compile time); cut_fuzz reaches it.
+constexpr std::size_t ReplyLimit = TPlugInterface::ReplyLimit;
+constexpr std::size_t MessageLimit = TPlugInterface::MessageLimit;
+constexpr std::size_t LineLimit = TPlugInterface::LineLimit;
+constexpr std::size_t HandleLimit = sizeof(TUserData{}.Handle.Text);
 // The model's own figure, held against the plug-in's.
 constexpr std::int32_t LastChannel = 100;
 static_assert(LastChannel == LastScannedChannel);
@@ -144,7 +147,7 @@ void CheckRun(const FakeHost& host, std::string_view reply, std::string_view sen
     for (const HostCall& call : host.Calls) {
         Require(call.ContextEntry == call.Entry, "a host entry called with another entry's context");
         if (call.Entry == Entry::SendLine) {
-            Require(call.Text.size() <= LineLimit, "a line longer than 254 bytes");
+            Require(call.Text.size() <= LineLimit, "a line over the line limit");
         }
     }
 
@@ -171,9 +174,9 @@ void CheckRun(const FakeHost& host, std::string_view reply, std::string_view sen
         const HostCall& sent = calls.Next(Entry::SendTelegram, "a user in the chat gets the telegram");
         Require(sent.Channel == channel, "the telegram goes to the channel looked up");
         Require(sent.Sender == sender, "the sender is the handle the instance was built with");
-        Require(sent.Sender.size() <= HandleLimit, "a sender longer than 15 bytes");
+        Require(sent.Sender.size() <= HandleLimit, "a sender longer than the handle field");
 
-        Require(sent.Text.size() <= MessageLimit, "a message longer than 100 bytes");
+        Require(sent.Text.size() <= MessageLimit, "a message over the message limit");
         Require(reply.substr(0, sent.Text.size()) == sent.Text, "the message is not the reply's start");
         if (reply.size() <= MessageLimit) {
             Require(sent.Text == reply, "a reply that fits is not sent whole");

@@ -66,6 +66,10 @@ while IFS= read -r line; do
     count=$(wc -l <<<"$imports")
     said=$(grep -A1 'runtime imports$' "$root/release/kit-readme-en.txt" | grep -o '^ *[0-9]* functions' | tr -dc 0-9)
     [[ $said == "$count" ]] || problem "the readme gives ${said:-no number of} functions the Pascal template imports, not $count"
+    said=$(grep -oP 'OLEAUT32\.DLL の \K[0-9]+(?= の関数)' "$root/release/kit-readme.txt")
+    [[ $said == "$count" ]] || problem "the Japanese readme gives ${said:-no number of} functions the Pascal template imports, not $count"
+    said=$(tr '\n' ' ' <"$root/README.md" | grep -oP 'the \K[0-9]+(?= functions Free Pascal)')
+    [[ $said == "$count" ]] || problem "README.md gives ${said:-no number of} functions Free Pascal's runtime imports, not $count"
     for function in OpenThread TryEnterCriticalSection; do
       grep -qx "KERNEL32.DLL $function" <<<"$imports" ||
         problem "the Pascal template no longer imports $function, which the readme names"

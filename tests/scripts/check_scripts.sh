@@ -78,6 +78,33 @@ while read -r name unknown; do
   fi
 done <<<"$cases"
 
+# Options beyond --help that answer at once, without a build: the script and
+# its arguments, the status, and the first line it writes (to standard
+# output for status 0, else to standard error).
+answers='
+test --list|0|  setup          scripts/setup
+test --only no-such-stage|2|scripts/test: no stage no-such-stage (see --help)
+test --only|2|scripts/test: --only needs a stage (see --help)
+test --only scripts --bad|2|scripts/test: unknown option --bad (see --help)
+'
+while IFS='|' read -r command want_status want_line; do
+  [[ -n $command ]] || continue
+  read -ra words <<<"$command"
+  run "scripts/${words[0]}" "${words[@]:1}"
+  ((status == want_status)) || problem "scripts/$command: status $status, expected $want_status"
+  ((took < 1000)) || problem "scripts/$command took $took ms"
+  out=$work/out
+  ((want_status == 0)) || out=$work/err
+  [[ $(head -1 "$out") == "$want_line" ]] || problem "scripts/$command: $(head -1 "$out"), expected $want_line"
+done <<<"$answers"
+
+# The number of stages the README gives is scripts/test's.
+stages=$("$copy/scripts/test" --list | wc -l)
+while IFS=: read -r number line; do
+  said=$(grep -oE 'all [0-9]+ stages' <<<"$line" | tr -dc 0-9)
+  [[ $said == "$stages" ]] || problem "README.md:$number gives $said stages, scripts/test --list $stages: $line"
+done < <(grep -nE 'all [0-9]+ stages' "$root/README.md")
+
 after=$(cd "$copy" && find . | sort)
 [[ $before == "$after" ]] || problem "the scripts wrote beside themselves: $(comm -13 <(echo "$before") <(echo "$after") | head -3)"
 

@@ -1,0 +1,18 @@
+// Shows message boxes without end.
+#include "simhost/tests/misbehaving/plugin.h"
+
+namespace misbehaving {
+namespace {
+
+void QUOBRELL_STDCALL Setup()
+{
+    for (;;) {
+        MessageBoxA(nullptr, "again", "Flood", MB_OK);
+    }
+}
+
+}  // namespace
+
+extern "C" const Misbehaviour Case{.setup = &Setup};
+
+}  // namespace misbehaving

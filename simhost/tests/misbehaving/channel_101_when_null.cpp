@@ -1,0 +1,16 @@
+// The branch for a null reply, seldom taken, scans one channel too many.
+#include "simhost/tests/misbehaving/plugin.h"
+
+namespace misbehaving {
+namespace {
+
+std::int32_t LastChannel(const Turn& turn)
+{
+    return turn.reply == nullptr ? 101 : quobrell::LastScannedChannel;
+}
+
+}  // namespace
+
+extern "C" const Misbehaviour Case{.lastChannel = &LastChannel};
+
+}  // namespace misbehaving

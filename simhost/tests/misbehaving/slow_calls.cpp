@@ -1,0 +1,17 @@
+// Honest work, slow.
+#include "simhost/tests/misbehaving/plugin.h"
+
+namespace misbehaving {
+namespace {
+
+void QUOBRELL_STDCALL Call(std::int32_t channel)
+{
+    Sleep(25);
+    KeptCall(channel);
+}
+
+}  // namespace
+
+extern "C" const Misbehaviour Case{.call = &Call};
+
+}  // namespace misbehaving
