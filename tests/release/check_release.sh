@@ -211,7 +211,7 @@ expect_run "simhost --board example-board.txt --channel 7" "| CH:1 オペレー�
 Host: 3 telegrams delivered, 5 users scanned, 101 channels asked." --board example-board.txt --channel 7 --message 今晩は
 
 if [[ -f $kit_zip ]]; then
-  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" "$prefix" ||
+  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" ||
     problems=$((problems + 1))
 else
   problem "scripts/release wrote no ${kit_zip##*/}"
