@@ -107,5 +107,19 @@ held=$(grep -aoE '^[A-Za-z]+\.dll: all [0-9]+ checks held' "$work/readme.log" | 
 [[ $held == "Memo.dll Sample.dll Sample.dll Whoson.dll" ]] || problem "the checks that held every check: ${held:-none}"
 grep -aE '^== |^took ' "$work/readme.log" | paste - - | sed 's/\t/ /'
 
+# The readme's lines for a plug-in's own CI job, in a copy of the C
+# template with the kit at $KIT: they fail on a broken check and keep the
+# JUnit file.
+mapfile -t ci < <(grep -E '^    (cmake -S \. |ZELVANE_CHECK_OPTIONS=.*--junit)' "$clone/release/kit-readme-en.txt" | sed 's/^    //')
+((${#ci[@]} == 2)) || problem "the readme gives ${#ci[@]} lines for a plug-in's CI job, not 2"
+cp -r "$folder/examples/c" "$work/ci"
+if ! (cd "$work/ci" && export KIT=$folder && env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all \
+      bash -ec "$(printf '%s\n' "${ci[@]}")") >"$work/ci.log" 2>&1; then
+  cat "$work/ci.log" >&2
+  problem "the readme's lines for a CI job fail"
+fi
+/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); sys.exit(r.find(".//testcase") is None)' \
+  "$work/ci/build/check.xml" 2>/dev/null || problem "the CI job's lines kept no JUnit file with test cases"
+
 ((problems == 0)) || exit 1
 echo "$zip: $(stat -c %s "$zip") bytes, kit/ as committed, its readmes and the simulator"
