@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -127,6 +128,7 @@ std::string ControlName(char32_t character)
 // the one a Japanese Windows has for each.
 struct LookAlike {
     char32_t Given;
+    // cppcheck-suppress unusedStructMember ; read through find_if's result
     char32_t Cp932;
 };
 constexpr std::array<LookAlike, 7> LookAlikes = {{
@@ -141,10 +143,10 @@ constexpr std::array<LookAlike, 7> LookAlikes = {{
 
 std::string NotInCp932(char32_t character)
 {
-    for (const LookAlike& pair : LookAlikes) {
-        if (pair.Given == character) {
-            return "holds " + NameCharacter(character) + ", not code page 932's " + NameCharacter(pair.Cp932);
-        }
+    const auto* const pair = std::find_if(LookAlikes.begin(), LookAlikes.end(),
+                                          [character](const LookAlike& l) { return l.Given == character; });
+    if (pair != LookAlikes.end()) {
+        return "holds " + NameCharacter(character) + ", not code page 932's " + NameCharacter(pair->Cp932);
     }
     return "holds " + NameCharacter(character) + ", not in code page 932";
 }
