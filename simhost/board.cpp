@@ -193,12 +193,106 @@ Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int3
                                          (onlineUnserved.empty() ? "" : " (" + onlineUnserved + " only receives)"));
 }
 
-// The file name only labels errors; a mix-up shows in the first one.
-Result<Board> ParseBoard(std::string_view text, std::string_view fileName)  // NOLINT(bugprone-easily-swappable-parameters)
+namespace {
+
+struct BytePlace {
+    std::size_t Line = 0;    // from 1
+    std::size_t Column = 0;  // in bytes, from 1
+    unsigned Byte = 0;
+};
+
+BytePlace PlaceOf(std::string_view text, std::size_t offset)
 {
-    if (text.substr(0, Utf8Bom.size()) == Utf8Bom) {
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return {static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1, offset - lineStart + 1,
+            static_cast<unsigned char>(text[offset])};
+}
+
+// The length of the UTF-8 sequence its first byte announces; 0 for a byte
+// that starts none.
+std::size_t Utf8Width(unsigned char lead)
+{
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+std::size_t FirstBrokenUtf8Byte(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t width = Utf8Width(static_cast<unsigned char>(text[at]));
+        bool valid = width != 0 && at + width <= text.size();
+        if (valid) {
+            (void)Utf8ToUtf16(text.substr(at, width), valid);
+        }
+        if (!valid) {
+            return at;
+        }
+        at += width;
+    }
+    return text.size();
+}
+
+std::string HexByte(unsigned byte)
+{
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[(byte >> 4U) & 0xFU] + digits[byte & 0xFU];
+}
+
+std::string Located(std::string_view fileName, const BytePlace& place, const std::string& problem)
+{
+    return std::string(fileName) + ":" + std::to_string(place.Line) + ": byte " + HexByte(place.Byte) + " (column " +
+           std::to_string(place.Column) + ") " + problem;
+}
+
+// The board file's text in UTF-8: as a sysop's editor saves it, UTF-8 with
+// or without a byte order mark, or else code page 932. A byte order mark
+// says UTF-8 for sure, so a broken sequence after it is an error, never a
+// guess at another code page.
+Result<std::string> BoardTextInUtf8(std::string_view text, std::string_view fileName)
+{
+    const bool marked = text.substr(0, Utf8Bom.size()) == Utf8Bom;
+    if (marked) {
         text.remove_prefix(Utf8Bom.size());
     }
+    bool utf8 = false;
+    (void)Utf8ToUtf16(text, utf8);
+    if (utf8 || text.empty()) {
+        return std::string(text);
+    }
+    const BytePlace notUtf8 = PlaceOf(text, FirstBrokenUtf8Byte(text));
+    if (marked) {
+        return Result<std::string>::Failure(
+            Located(fileName, notUtf8, "is not UTF-8, which the file's byte order mark announces"));
+    }
+    const std::optional<std::size_t> broken = FirstBrokenCp932Byte(text);
+    if (broken.has_value()) {
+        return Result<std::string>::Failure(
+            Located(fileName, PlaceOf(text, *broken),
+                    "is no character of code page 932 (Shift-JIS), and the file is not UTF-8 either (line " +
+                        std::to_string(notUtf8.Line) + ", byte " + HexByte(notUtf8.Byte) + ")"));
+    }
+    return Cp932ToUtf8(text);
+}
+
+}  // namespace
+
+// The file name only labels errors; a mix-up shows in the first one.
+Result<Board> ParseBoard(std::string_view file, std::string_view fileName)  // NOLINT(bugprone-easily-swappable-parameters)
+{
+    const Result<std::string> decoded = BoardTextInUtf8(file, fileName);
+    if (!decoded.Ok()) {
+        return Result<Board>::Failure(decoded.Problem());
+    }
+    std::string_view text = decoded.Value();
     Board board;
     std::vector<std::size_t> firstLine(static_cast<std::size_t>(Board::LastChannel) + 1, 0);
     std::size_t number = 0;
@@ -217,11 +311,6 @@ Result<Board> ParseBoard(std::string_view text, std::string_view fileName)  // N
         const auto fail = [&](const std::string& problem) {
             return Result<Board>::Failure(std::string(fileName) + ":" + std::to_string(number) + ": " + problem);
         };
-        bool utf8 = false;
-        (void)Utf8ToUtf16(line, utf8);
-        if (!utf8) {
-            return fail("the line is not valid UTF-8");
-        }
         Result<BoardUser> user = ParseUser(line);
         if (!user.Ok()) {
             return fail(user.Problem());

@@ -58,9 +58,11 @@ inline constexpr std::int32_t LastServedChannel = quobrell::InstanceCount - 1;
 // in the chat on a served channel; or why nobody can run the command.
 [[nodiscard]] Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int32_t> asked);
 
-// A board from the UTF-8 text of a board file; a problem names the file and
-// the line ("board.txt:4: ...").
-[[nodiscard]] Result<Board> ParseBoard(std::string_view text, std::string_view fileName);
+// A board from the bytes of a board file: UTF-8, with or without a byte
+// order mark, or else code page 932 (Shift-JIS), as a Japanese editor saves
+// it. A problem names the file and the line ("board.txt:4: ..."), and a
+// byte that is neither, its value and column.
+[[nodiscard]] Result<Board> ParseBoard(std::string_view file, std::string_view fileName);
 
 // The board used when none is given, in the board file format.
 extern const std::string_view BuiltInBoardText;

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace simhost {
 
@@ -121,6 +123,34 @@ std::string ControlName(char32_t character)
     return character == 0x7F ? "DEL, delete" : "";
 }
 
+// Characters that JIS X 0208 has but other tables (EUC-JP, ISO-2022-JP, a
+// Mac's or a web page's) give as other code points than code page 932's:
+// the one a Japanese Windows has for each.
+struct LookAlike {
+    char32_t Given;
+    // cppcheck-suppress unusedStructMember ; read through find_if's result
+    char32_t Cp932;
+};
+constexpr std::array<LookAlike, 7> LookAlikes = {{
+    {0x301C, 0xFF5E},  // 〜 wave dash: ～
+    {0x2016, 0x2225},  // ‖ double vertical line: ∥
+    {0x2212, 0xFF0D},  // − minus sign: －
+    {0x2014, 0x2015},  // — em dash: ―
+    {0x00A2, 0xFFE0},  // ¢: ￠
+    {0x00A3, 0xFFE1},  // £: ￡
+    {0x00AC, 0xFFE2},  // ¬: ￢
+}};
+
+std::string NotInCp932(char32_t character)
+{
+    const auto* const pair = std::find_if(LookAlikes.begin(), LookAlikes.end(),
+                                          [character](const LookAlike& l) { return l.Given == character; });
+    if (pair != LookAlikes.end()) {
+        return "holds " + NameCharacter(character) + ", not code page 932's " + NameCharacter(pair->Cp932);
+    }
+    return "holds " + NameCharacter(character) + ", not in code page 932";
+}
+
 }  // namespace
 
 bool IsControl(char32_t character)
@@ -207,8 +237,7 @@ Result<std::string> ToCp932(std::string_view utf8)
         }
         const std::optional<std::string> bytes = ToCodePage(character, Cp932);
         if (!bytes.has_value()) {
-            return Result<std::string>::Failure("holds " + NameCharacter(CodePoint(character)) +
-                                                ", not in code page 932");
+            return Result<std::string>::Failure(NotInCp932(CodePoint(character)));
         }
         out += *bytes;
         at += width;
@@ -216,25 +245,49 @@ Result<std::string> ToCp932(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// A lead byte without a proper trail byte is a character on its own, and a
+// broken one; the byte after it starts afresh.
+std::size_t Cp932Width(std::string_view cp932, std::size_t at)
+{
+    const bool pair = IsLeadByte(static_cast<unsigned char>(cp932[at])) && at + 1 < cp932.size() &&
+                      IsTrailByte(static_cast<unsigned char>(cp932[at + 1]));
+    return pair ? 2 : 1;
+}
+
+// Bytes that stand for no character do not come back the same.
+std::optional<std::string> Cp932Character(std::string_view character)
+{
+    const std::wstring units = Decode(Cp932, character);
+    bool valid = !units.empty() && Encode(Cp932, units) == character;
+    std::string shown = valid ? Utf16ToUtf8(units, valid) : std::string();
+    return valid ? std::optional<std::string>(std::move(shown)) : std::nullopt;
+}
+
+}  // namespace
+
 std::string Cp932ToUtf8(std::string_view cp932)
 {
     std::string out;
     for (std::size_t at = 0; at < cp932.size();) {
-        const auto lead = static_cast<unsigned char>(cp932[at]);
-        // A lead byte without a proper trail byte is a character on its own,
-        // and a broken one; the byte after it starts afresh.
-        const bool pair = IsLeadByte(lead) && at + 1 < cp932.size() &&
-                          IsTrailByte(static_cast<unsigned char>(cp932[at + 1]));
-        const std::size_t width = pair ? 2 : 1;
-        // Bytes that stand for no character do not come back the same.
-        const std::string_view character = cp932.substr(at, width);
-        const std::wstring units = Decode(Cp932, character);
-        bool valid = !units.empty() && Encode(Cp932, units) == character;
-        const std::string shown = valid ? Utf16ToUtf8(units, valid) : std::string();
-        out += valid ? shown : std::string(ReplacementCharacter);
+        const std::size_t width = Cp932Width(cp932, at);
+        out += Cp932Character(cp932.substr(at, width)).value_or(std::string(ReplacementCharacter));
         at += width;
     }
     return out;
+}
+
+std::optional<std::size_t> FirstBrokenCp932Byte(std::string_view cp932)
+{
+    for (std::size_t at = 0; at < cp932.size();) {
+        const std::size_t width = Cp932Width(cp932, at);
+        if (!Cp932Character(cp932.substr(at, width)).has_value()) {
+            return at;
+        }
+        at += width;
+    }
+    return std::nullopt;
 }
 
 std::string QuotedText(std::string_view utf8)

@@ -14,13 +14,16 @@ namespace simhost {
 
 // The code page 932 bytes of a UTF-8 text. A character without an exact
 // code page 932 form is refused by name, never replaced by a look-alike or
-// a question mark: ¥ must not arrive as a backslash. Control characters
+// a question mark: ¥ must not arrive as a backslash; where code page 932
+// has a look-alike of its own (～ for 〜), that one is named. Control characters
 // are refused too: the simulator shows every text it takes.
 [[nodiscard]] Result<std::string> ToCp932(std::string_view utf8);
 
 // UTF-8 for code page 932 bytes; a byte sequence that is no character
 // becomes U+FFFD, so whatever the plug-in sends can be shown.
 [[nodiscard]] std::string Cp932ToUtf8(std::string_view cp932);
+// Where the first byte sequence that is no character starts, if any.
+[[nodiscard]] std::optional<std::size_t> FirstBrokenCp932Byte(std::string_view cp932);
 
 // Between UTF-8 and the UTF-16 of the console and the command line. Input
 // that is not UTF-8 (or not UTF-16) gives an empty result and `valid` false.

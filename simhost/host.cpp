@@ -30,6 +30,19 @@ constexpr unsigned ContextEntryShift = 16;
 // reads past a count shows garbage instead of working by luck.
 constexpr unsigned char UndefinedByte = '?';
 
+// A reply in code page 932, or why not. A terminal set to Shift-JIS sends
+// bytes that are no UTF-8 but all code page 932: said as such, with the mend.
+Result<std::string> ReplyInCp932(std::string_view line, bool typed)
+{
+    bool utf8 = false;
+    (void)Utf8ToUtf16(line, utf8);
+    if (!utf8 && !FirstBrokenCp932Byte(line).has_value()) {
+        return Result<std::string>::Failure(typed ? "is Shift-JIS, not UTF-8: set the terminal to UTF-8"
+                                                  : "is Shift-JIS (code page 932), not UTF-8");
+    }
+    return ToCp932(line);
+}
+
 // The entries are plain functions that get only a context value: this is
 // how they reach the host.
 SimulatedHost* Serving = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -207,7 +220,7 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             break;
         }
         const std::optional<std::string> typed = terminal_.ReadLine();
-        const Result<std::string> reply = ToCp932(typed.value_or(""));
+        const Result<std::string> reply = ReplyInCp932(typed.value_or(""), terminal_.Typed());
         if (!terminal_.Echoes()) {
             // What is refused could break the display: only its reason shows.
             terminal_.Write((reply.Ok() ? typed.value_or("") : std::string()) + "\n");

@@ -20,6 +20,7 @@
 #include "options.h"
 #include "plugin.h"
 #include "trace.h"
+#include "version.h"
 
 namespace simhost {
 
@@ -279,6 +280,10 @@ int Main()
     if (options.Help) {
         const std::string program = FromEnvironment(L"SIMHOST_PROGRAM");
         terminal.Write(HelpText(program.empty() ? "simhost" : program));
+        return RunCompleted;
+    }
+    if (options.Version) {
+        terminal.Write(std::string(VersionText) + "\n");
         return RunCompleted;
     }
 

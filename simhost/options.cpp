@@ -89,6 +89,7 @@ constexpr Use Uses[] = {
     {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
     {"--check-one", [](Options& o, const Value& v) { o.CheckOne = v; return Problem(); }},
     {"--report", [](Options& o, const Value& v) { o.Report = v; return Problem(); }},
+    {"--version", [](Options& o, const Value&) { o.Version = true; return Problem(); }},
     {"-h", [](Options& o, const Value&) { o.Help = true; return Problem(); }},
 };
 

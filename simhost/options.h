@@ -14,6 +14,7 @@ namespace simhost {
 
 struct Options {
     bool Help = false;
+    bool Version = false;
     bool Trace = false;
     std::optional<std::int32_t> Channel;   // the invoking user's channel
     std::optional<std::string> Message;    // UTF-8, as given

@@ -14,6 +14,11 @@ trap 'rm -rf "$work"' EXIT
 copy="$work/another folder"
 mkdir "$copy"
 tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$copy" -xf -
+# The copy is no git checkout: what simhost --version says of the commit
+# comes from the original's, as for any build outside git.
+if log=$(git -C "$source_dir" log -1 --format=%H:%ct 2>/dev/null); then
+  export QUOBRELL_COMMIT=${log%%:*} QUOBRELL_COMMIT_EPOCH=${log##*:}
+fi
 
 cmake --preset windows -S "$copy" >/dev/null
 cmake --build "$copy/build/windows" --target "$target" --parallel 4 >/dev/null

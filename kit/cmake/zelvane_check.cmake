@@ -3,8 +3,11 @@
 # options (Quobrell's scripts/demo); otherwise SIMHOST is run, off Windows
 # under 32-bit Wine with no display, so that a message box the plug-in shows
 # never waits for a click.
+# The checker's own options (--quiet, --strict, --junit FILE, ...) come from
+# OPTIONS (a list) and then from the environment's ZELVANE_CHECK_OPTIONS,
+# split as a shell splits words, so that one run can add its own.
 # cmake -DDLL=plugin.dll (-DCHECKER=program | -DSIMHOST=simhost.exe [-DWINE_PREFIX=dir])
-#       -P zelvane_check.cmake
+#       [-DOPTIONS=--quiet;--strict] -P zelvane_check.cmake
 if(CHECKER)
   set(run "${CHECKER}")
 elseif(NOT EXISTS "${SIMHOST}")
@@ -21,7 +24,12 @@ if(CMAKE_HOST_WIN32)
 else()
   set(nothing /dev/null)
 endif()
-execute_process(COMMAND ${run} --check --dll "${DLL}" INPUT_FILE ${nothing} RESULT_VARIABLE status)
+set(options ${OPTIONS})
+if(DEFINED ENV{ZELVANE_CHECK_OPTIONS})
+  separate_arguments(more UNIX_COMMAND "$ENV{ZELVANE_CHECK_OPTIONS}")
+  list(APPEND options ${more})
+endif()
+execute_process(COMMAND ${run} --check --dll "${DLL}" ${options} INPUT_FILE ${nothing} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "simhost --check: ${DLL} broke the host's rules (exit status ${status})")
 endif()

@@ -6,7 +6,10 @@
 # It links kernel32 and user32 and no other library.
 #
 # zelvane_add_check(<name>): a target `check` that runs the host simulator's
-# checker (simhost --check) on the DLL; off Windows, under Wine.
+# checker (simhost --check) on the DLL; off Windows, under Wine. Its options
+# come from ZELVANE_CHECK_OPTIONS, the cache's (a list) and then, at each
+# run, the environment's (words): ZELVANE_CHECK_OPTIONS="--quiet --strict"
+# cmake --build build --target check.
 include_guard(GLOBAL)
 
 set(ZELVANE_KIT_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -37,10 +40,13 @@ endfunction()
 set(ZELVANE_SIMHOST ${ZELVANE_KIT_DIR}/simhost.exe CACHE FILEPATH "The host simulator, simhost.exe")
 set(ZELVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Off Windows: the Wine prefix for the checker")
 set(ZELVANE_CHECKER "" CACHE FILEPATH "A program taking simhost's options, in place of simhost.exe")
+set(ZELVANE_CHECK_OPTIONS "" CACHE STRING "The checker's options for the check target (a list)")
 
 function(zelvane_add_check name)
+  # A list's semicolons would split the argument.
+  string(REPLACE ";" "\\;" options "${ZELVANE_CHECK_OPTIONS}")
   add_custom_target(check
-    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${name}> -DCHECKER=${ZELVANE_CHECKER}
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${name}> -DCHECKER=${ZELVANE_CHECKER} "-DOPTIONS=${options}"
             -DSIMHOST=${ZELVANE_SIMHOST} -DWINE_PREFIX=${ZELVANE_WINE_PREFIX} -P ${ZELVANE_KIT_DIR}/cmake/zelvane_check.cmake
     DEPENDS ${name}
     COMMENT "simhost --check on ${name}.dll"

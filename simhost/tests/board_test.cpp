@@ -61,7 +61,6 @@ TEST(SimhostBoard, RefusesABadLineNamingTheFileAndTheLine)
         {"6 | X | | Chat", "missing field: no handle (expected channel | id | handle | activity)"},
         {"6", "missing field: no id (expected channel | id | handle | activity)"},
         {"6 | X | Y | Chat | Z", "5 fields, expected 4: channel | id | handle | activity"},
-        {"6 | X | \x82\xA0 | Chat", "the line is not valid UTF-8"},
         // Quoted, the field does not do what it was refused for.
         {"6 | X | a\x1b[31mb | Chat",
          "handle \"a^[[31mb\" holds U+001B (ESC, escape), a control code"},
@@ -77,6 +76,53 @@ TEST(SimhostBoard, RefusesABadLineNamingTheFileAndTheLine)
         const Result<Board> board = ParseBoard(text, "my board.txt");
         ASSERT_FALSE(board.Ok()) << c.Line;
         EXPECT_EQ(board.Problem(), std::string("my board.txt:3: ") + c.Problem) << c.Line;
+    }
+}
+
+// The same board in every form a sysop's editor saves: UTF-8 with and
+// without a byte order mark, and code page 932 (Notepad's "ANSI" on a
+// Japanese Windows), CR LF or LF. 能 and 表 end in 0x5C, ｶﾅ is half-width.
+TEST(SimhostBoard, ReadsUtf8AndCodePage932Alike)
+{
+    const std::string utf8 = "# 能勢の掲示板\r\n3 | T0003 | 能勢の表計算係A | Chat\r\n8 | X | ｶﾅ | Menu\r\n";
+    const std::string cp932 = Bytes("23 20 94 5c 90 a8 82 cc 8c 66 8e a6 94 c2 0d 0a") + "3 | T0003 | " +
+                              Bytes("94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41") + " | Chat\n8 | X | " +
+                              Bytes("b6 c5") + " | Menu";
+    const std::string expected =
+        "3 [54 30 30 30 33] [94 5c 90 a8 82 cc 95 5c 8c 76 8e 5a 8c 57 41] [43 68 61 74] online\n"
+        "8 [58] [b6 c5] [4d 65 6e 75] online\n";
+    for (const std::string& text : {utf8, "\xEF\xBB\xBF" + utf8, cp932}) {
+        const Result<Board> board = ParseBoard(text, "board.txt");
+        ASSERT_TRUE(board.Ok()) << board.Problem();
+        EXPECT_EQ(Describe(board.Value()), expected) << HexBytes(text.substr(0, 8));
+    }
+}
+
+TEST(SimhostBoard, NamesTheLineAndTheByteOfAFileInNeitherCharacterSet)
+{
+    struct Bad {
+        const char* Name;
+        std::string Text;
+        const char* Problem;
+    };
+    const std::string ok = "1 | A | Ann | Chat\n";
+    const Bad cases[] = {
+        {"code page 932 on line 2, no character on line 3",
+         ok + "2 | B | " + Bytes("82 a0") + " | Chat\n3 | C | x" + Bytes("fd") + " | Chat\n",
+         "b.txt:3: byte 0xFD (column 10) is no character of code page 932 (Shift-JIS), and the file is not UTF-8 "
+         "either (line 2, byte 0x82)"},
+        {"a lead byte cut off at the file's end", ok + "2 | B | C | Chat" + Bytes("82"),
+         "b.txt:2: byte 0x82 (column 17) is no character of code page 932 (Shift-JIS), and the file is not UTF-8 "
+         "either (line 2, byte 0x82)"},
+        {"a byte order mark, then code page 932", "\xEF\xBB\xBF" + ok + "2 | B | " + Bytes("82 a0") + " | Chat\n",
+         "b.txt:2: byte 0x82 (column 9) is not UTF-8, which the file's byte order mark announces"},
+        {"a byte order mark, then an encoded surrogate", "\xEF\xBB\xBF" + ok + "2 | B | \xED\xA0\x80 | Chat\n",
+         "b.txt:2: byte 0xED (column 9) is not UTF-8, which the file's byte order mark announces"},
+    };
+    for (const Bad& c : cases) {
+        const Result<Board> board = ParseBoard(c.Text, "b.txt");
+        ASSERT_FALSE(board.Ok()) << c.Name;
+        EXPECT_EQ(board.Problem(), c.Problem) << c.Name;
     }
 }
 

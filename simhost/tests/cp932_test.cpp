@@ -22,6 +22,7 @@ constexpr Written Held[] = {
     {"①Ⅰ㈱", "8740 8754 878a"},              // NEC special characters
     {"髙﨑", "fbfc fab1"},                    // IBM extensions
     {"～－＼￢", "8160 817c 815f 81ca"},       // the full-width forms Windows maps
+    {"∥―￠￡", "8161 815c 8191 8192"},         // and the rest a refusal names in their place
 };
 
 TEST(SimhostCp932, WritesEachCharacterAsWindowsDoes)
@@ -52,8 +53,12 @@ TEST(SimhostCp932, RefusesACharacterItCannotHoldByName)
     const Refused cases[] = {
         {"¥100", "holds ¥ (U+00A5), not in code page 932"},
         {"café", "holds é (U+00E9), not in code page 932"},
-        {"あ〜い", "holds 〜 (U+301C), not in code page 932"},
-        {"−1", "holds − (U+2212), not in code page 932"},
+        // The look-alikes other tables give: code page 932's own is named.
+        {"あ〜い", "holds 〜 (U+301C), not code page 932's ～ (U+FF5E)"},
+        {"−1", "holds − (U+2212), not code page 932's － (U+FF0D)"},
+        {"a‖b", "holds ‖ (U+2016), not code page 932's ∥ (U+2225)"},
+        {"a—b", "holds — (U+2014), not code page 932's ― (U+2015)"},
+        {"£5", "holds £ (U+00A3), not code page 932's ￡ (U+FFE1)"},
         {"한", "holds 한 (U+D55C), not in code page 932"},
         {"hi 😀", "holds 😀 (U+1F600), not in code page 932"},
         {"\xEF\xA3\xB0", "holds \xEF\xA3\xB0 (U+F8F0), not in code page 932"},

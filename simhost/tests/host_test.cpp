@@ -276,9 +276,11 @@ TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
         {"empty line", false, false, {""}, "", "| Q>\n"},
         {"typed at a console", true, true, {"はい"}, "82 cd 82 a2", "| Q>"},
         {"typed, end of input", true, true, {}, "", "| Q>"},  // the key ending it was echoed
-        {"typed, asked again", true, true, {"hi 😀", "¥", "はい"}, "82 cd 82 a2",
+        {"typed, asked again", true, true, {"hi 😀", "¥", "\x82\xcd\x82\xa2", "あ〜", "はい"}, "82 cd 82 a2",
          "| Q>(not sent: it holds 😀 (U+1F600), not in code page 932; try again)\n"
          "| Q>(not sent: it holds ¥ (U+00A5), not in code page 932; try again)\n"
+         "| Q>(not sent: it is Shift-JIS, not UTF-8: set the terminal to UTF-8; try again)\n"
+         "| Q>(not sent: it holds 〜 (U+301C), not code page 932's ～ (U+FF5E); try again)\n"
          "| Q>"},
         {"typed, output piped", true, false, {"はい"}, "82 cd 82 a2", "| Q>はい\n"},
         {"typed, output piped, refused", true, false, {"a\x1b[2Jb", "\xff", "はい"}, "82 cd 82 a2",
@@ -319,6 +321,8 @@ TEST(SimhostHost, LeavesTheCommandWhenAReplyFromAPipeIsRefused)
     } cases[] = {
         {"piped, refused", false, {"100¥", "next"}, Ending::Left, "(none)",
          "the reply holds ¥ (U+00A5), not in code page 932"},
+        {"piped Shift-JIS", false, {"\x82\xcd\x82\xa2", "next"}, Ending::Left, "(none)",
+         "the reply is Shift-JIS (code page 932), not UTF-8"},
         {"piped", false, {"100"}, Ending::Returned, "100", std::nullopt},
         {"typed, refused, then typed again", true, {"100¥", "100"}, Ending::Returned, "100", std::nullopt},
     };

@@ -144,12 +144,15 @@ then
 fi
 
 # 2a'. Refused at the prompt, the longest reason among them (a CR typed
-# as itself): the reason on one line of the 80 columns, the prompt again,
+# as itself), Shift-JIS bytes as a terminal set to it sends them, and a
+# look-alike: each reason on one line of the 80 columns, the prompt again,
 # and the reply typed then sent.
 run 'scripts/demo --channel 3'
 if wait_for "$prompt"; then
   typed '100¥'; keys Enter
-  wait_for '^(not sent' && typed 'a'; keys C-v C-m; typed 'b'; keys Enter
+  wait_for '^(not sent' && keys -H 82 cd 82 a2 && keys Enter
+  wait_for 'Shift-JIS' && typed 'あ〜'; keys Enter
+  wait_for 'FF5E' && typed 'a'; keys C-v C-m; typed 'b'; keys Enter
   wait_for 'carriage return' && typed 'ok'; keys Enter
   wait_for '^Host: '
 fi
@@ -157,6 +160,8 @@ st=$(status_of)
 [[ $st == 0 ]] || problem "refused at the prompt: exit status $st"
 screen >"$work/rows"
 for reason in '(not sent: it holds ¥ (U+00A5), not in code page 932; try again)' \
+  '(not sent: it is Shift-JIS, not UTF-8: set the terminal to UTF-8; try again)' \
+  "(not sent: it holds 〜 (U+301C), not code page 932's ～ (U+FF5E); try again)" \
   '(not sent: it holds U+000D (CR, carriage return), a control code; try again)'; do
   grep -qxF "$reason" "$work/rows" || problem "refused at the prompt: not one row of 80 columns: $reason"
 done
@@ -257,6 +262,10 @@ refused 2 'simhost: not sent: --message holds U+000D (CR, carriage return), a co
   --message $'a\rb'
 wide=$(wider_than_80 <"$work/err")
 [[ -z $wide ]] || problem "the longest refused --message: wider than 80 columns: $wide"
+# Past what Windows takes on a command line, which Wine refuses without a
+# word: its length said, before anything is built.
+long_message=$(printf 'a%.0s' {1..40000})
+refused 2 'scripts/demo: --message is 40000 characters; Windows takes at most 327?? here' --message "$long_message"
 # What the user typed is quoted cut short, and escaped.
 refused 2 "simhost: --channel \"$(printf '9%.0s' {1..40})…\" (60 characters) is not a channel number 0..100 (see --help)" \
   --channel "$(printf '9%.0s' {1..60})"

@@ -26,7 +26,7 @@ done
 # The memory functions must not become calls to themselves.
 "${compile[@]}" -fno-builtin -c "$kit/runtime/memory_functions.c" -o "$work/memory_functions.obj"
 for library in kernel32 user32; do
-  llvm-dlltool-14 -m i386 -k -d "$here/msvc/$library.def" -l "$work/$library.lib"
+  llvm-dlltool-14 -m i386 -k -d "$kit/msvc/$library.def" -l "$work/$library.lib"
 done
 # Windows 4.0 in the header, as MinGW writes it (lld-link's default, 6.0,
 # is refused by Windows 2000 and XP); no time stamp.

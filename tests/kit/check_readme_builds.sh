@@ -3,9 +3,10 @@
 # kit/, each line of the English readme (the Japanese one must give the same
 # lines) with its compiler's Linux stand-in, and each DLL it makes passes
 # the checker. Free Pascal's line runs with the cross compiler; Visual C++'s
-# with clang-cl and lld-link, which take cl's and link's options, and import
-# libraries made from the functions the template calls, as the Windows SDK
-# would give them. Delphi's line is not run: no Delphi here.
+# with clang-cl and lld-link, which take cl's and link's options, and the
+# import libraries the readme's llvm-dlltool lines make from the kit's .def
+# files, as the Windows SDK would give them. Delphi's line is not run: no
+# Delphi here.
 # Usage: check_readme_builds.sh ROOT WINE_RUN PREFIX SIMHOST
 set -uo pipefail
 root=$1 wine_run=$2 prefix=$3 simhost=$4
@@ -15,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/problems.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../problems.sh"
 
-commands() { grep -E '^    (fpc|dcc32|gcc|cl) ' "$1" | sed 's/^    //'; }
+commands() { grep -E '^    (fpc|dcc32|gcc|llvm-dlltool|cl) ' "$1" | sed 's/^    //'; }
 english=$(commands "$root/release/kit-readme-en.txt")
 japanese=$(commands "$root/release/kit-readme.txt")
 [[ $english == "$japanese" ]] || problem "the two readmes give different build lines"
@@ -32,14 +33,16 @@ fpc=$("$root/scripts/fpc-win32" --print-dir)
 
 kit=$work/kit
 cp -r "$root/kit" "$kit"
-for lib in kernel32 user32; do
-  llvm-dlltool-14 -m i386 -k -d "$root/tests/kit/msvc/$lib.def" -l "$kit/$lib.lib" || problem "llvm-dlltool: no $lib.lib"
-done
+[[ $(grep -c "^llvm-dlltool " <<<"$english") == 2 ]] || problem "the readme has not one llvm-dlltool line for each library"
 
 while IFS= read -r line; do
   compiler=${line%% *}
   [[ $compiler == dcc32 ]] && continue
   read -ra words <<<"${line//\\//}"
+  if [[ $compiler == llvm-dlltool ]]; then
+    (cd "$kit" && llvm-dlltool-14 "${words[@]:1}") || problem "the line $line failed"
+    continue
+  fi
   case $compiler in
     fpc) run=("$fpc/ppcross386" -n "@$fpc/fpc.cfg" "${words[@]:1}") dll=examples/pascal/Whoson.dll ;;
     gcc) run=(i686-w64-mingw32-gcc "${words[@]:1}") dll=examples/c/Sample.dll ;;

@@ -18,16 +18,16 @@ for readme in readme.txt readme-en.txt kit-readme.txt kit-readme-en.txt; do
     grep -qw "$word" "$root/release/$readme" || problem "release/$readme does not say $word"
   done
 done
-# The checker's exit statuses, in the sentence that gives them: from its
-# start to the text after it.
-said() {  # file, start, end: the numbers the sentence lists
-  tr '\n' ' ' <"$1" | grep -oP "$2\K.*?(?=$3)" | tail -1 | grep -oP '(^|[:;、]) ?\K[0-9](?= )' | sort -un
+# The checker's exit statuses, in the list under the heading that gives
+# them: each a line of two blanks, the number and its meaning.
+listed() {  # file, heading
+  sed -n "/^$2\$/,/^[^ ]/p" "$1" | grep -oP '^  \K[0-9](?=  )' | sort -un
 }
 check_statuses() {  # name, numbers
   [[ $2 == "$statuses" ]] || problem "$1 gives the exit statuses $(paste -sd ' ' <<<"$2"), not $(paste -sd ' ' <<<"$statuses")"
 }
-check_statuses release/readme-en.txt "$(said "$root/release/readme-en.txt" 'counts them\. Exit status:' 'All checks of')"
-check_statuses release/readme.txt "$(said "$root/release/readme.txt" '数をまとめます。終了コード:' 'Quobrell\.dll の検査')"
+check_statuses release/readme-en.txt "$(listed "$root/release/readme-en.txt" 'Exit status:')"
+check_statuses release/readme.txt "$(listed "$root/release/readme.txt" '終了コード（戻り値）:')"
 # The README's tables of the checker's statuses and exit statuses.
 section=$(sed -n '/^## Checking a plug-in/,/^## /p' "$root/README.md")
 # shellcheck disable=SC2016 # Markdown's backquotes

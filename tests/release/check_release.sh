@@ -210,8 +210,30 @@ expect_run "simhost --board example-board.txt --channel 7" "| CH:1 オペレー�
 | CH:12 鈴木花子(U0012)さんに電報を送信しました。
 Host: 3 telegrams delivered, 5 users scanned, 101 channels asked." --board example-board.txt --channel 7 --message 今晩は
 
+# The readme's own steps 2 and 3 of installing, in each language, as the
+# sysop types them in the unpacked folder; each says how its success looks.
+install_lines() {  # README: the indented simhost lines of its installing steps
+  awk '/^-+$/ { section = previous } { previous = $0 }
+       section ~ /^(導入の手順|Installing)$/ && /^     simhost / { sub(/^ +/, ""); print }' "$1"
+}
+for readme in "$clone/release/readme.txt" "$clone/release/readme-en.txt"; do
+  mapfile -t steps < <(install_lines "$readme")
+  ((${#steps[@]} == 2)) || problem "${readme##*/}: its installing steps give ${#steps[@]} simhost lines, not 2"
+  for step in "${steps[@]}"; do
+    read -ra words <<<"$step"
+    run_unpacked "$folder" "${words[@]:1}"
+    status=$?
+    case ${words[1]} in
+      --check) expected='^Quobrell\.dll: all [0-9]+ checks held' ;;
+      *) expected='^Host: ' ;;
+    esac
+    ((status == 0)) && grep -qE "$expected" "$work/out" ||
+      problem "${readme##*/}: '$step' in the unpacked folder: exit status $status, no line like $expected"
+  done
+done
+
 if [[ -f $kit_zip ]]; then
-  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" "$prefix" ||
+  bash "$root/tests/release/check_kit_zip.sh" "$clone" "$kit_zip" "$folder/simhost.exe" ||
     problems=$((problems + 1))
 else
   problem "scripts/release wrote no ${kit_zip##*/}"

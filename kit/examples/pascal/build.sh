@@ -2,11 +2,12 @@
 # Builds the plug-in: the one .dpr beside this script into a DLL of the same
 # name, with Free Pascal's compiler for i386-win32. The compiler, the first
 # found of:
-#   FPC_WIN32    a folder holding ppcross386 and its fpc.cfg (as Quobrell's
-#                scripts/fpc-win32 builds it)
-#   the folder scripts/fpc-win32 builds by default
+#   FPC_WIN32    a folder holding ppcross386 and its fpc.cfg (as the kit's
+#                tools/fpc-win32.sh builds it)
+#   the folder tools/fpc-win32.sh builds by default
 #   fpc on the PATH, with its own i386-win32 units
-# The kit's unit (ZelvanePlugin.pas) is taken from beside the .dpr or from the kit.
+# The kit's unit (ZelvanePlugin.pas) is taken from beside the .dpr, or from
+# the kit: ZELVANE_KIT, or two folders up, where the kit holds this template.
 # Usage: build.sh [OUTPUT_DIR]   (default: this folder)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +29,12 @@ elif [[ -n ${FPC_WIN32:-} ]]; then
 elif command -v fpc >/dev/null; then
   compiler=(fpc -Twin32 -Pi386)
 else
-  echo "build.sh: no Free Pascal compiler for i386-win32: set FPC_WIN32, or run Quobrell's scripts/setup" >&2
+  echo "build.sh: no Free Pascal compiler for i386-win32: build it with the kit's tools/fpc-win32.sh, or set FPC_WIN32" >&2
+  exit 1
+fi
+kit=${ZELVANE_KIT:-$here/../..}
+if [[ ! -f $here/ZelvanePlugin.pas && ! -f $kit/ZelvanePlugin.pas ]]; then
+  echo "build.sh: no ZelvanePlugin.pas beside $source or in $kit: set ZELVANE_KIT to the kit's folder" >&2
   exit 1
 fi
 
@@ -36,7 +42,7 @@ units=$(mktemp -d)
 trap 'rm -rf "$units"' EXIT
 # Smart linking keeps only what is used; -Xs strips the symbols; notes
 # stay out, errors and warnings are shown.
-"${compiler[@]}" -O2 -CX -XX -Xs -vew -Fu"$here" -Fu"$here/../.." -FU"$units" -FE"$out" "$source" >"$units/log" 2>&1 || {
+"${compiler[@]}" -O2 -CX -XX -Xs -vew -Fu"$here" -Fu"$kit" -FU"$units" -FE"$out" "$source" >"$units/log" 2>&1 || {
   cat "$units/log" >&2
   echo "build.sh: compiling $source failed" >&2
   exit 1
