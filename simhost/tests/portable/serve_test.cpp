@@ -137,7 +137,7 @@ struct EditCase {
 const std::vector<EditCase> EditCases{
     {"ASCII and a backspace", Charset::Utf8, "41 42 08 43", "4143", "41 42 082008 43"},
     {"UTF-8: a wide character is erased whole, two columns", Charset::Utf8, "41 e697a5 08", "41",
-     "41 e697a5 080820200808 08"},
+     "41 e697a5 080820200808"},
     {"UTF-8: a narrow accented letter takes one column", Charset::Utf8, "c3a9 08", "", "c3a9 082008"},
     {"UTF-8: an overlong form and a stray continuation ring the bell", Charset::Utf8, "c0af 80 41", "41",
      "07 07 07 41"},
