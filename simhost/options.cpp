@@ -27,16 +27,38 @@ Result<std::int32_t> ChannelValue(std::string_view text)
 // The longest a check's export call may be allowed: a day.
 constexpr std::uint32_t LongestTimeout = 86400;
 
-Result<std::uint32_t> TimeoutValue(std::string_view text)
+Result<std::uint32_t> TimeoutValue(std::string_view text, std::string_view name = "--timeout",
+                                   std::uint32_t least = 0)
 {
     std::uint32_t seconds = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, seconds);
-    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
-        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
+    if (error != std::errc() || stop != end || seconds > LongestTimeout || seconds < least) {
+        return Result<std::uint32_t>::Failure(std::string(name) + " " + QuotedText(text) +
+                                              " is not a number of seconds " + std::to_string(least) + ".." +
                                               std::to_string(LongestTimeout));
     }
     return seconds;
+}
+
+constexpr std::uint16_t DefaultPort = 2323;
+constexpr std::uint32_t LastPort = 65535;
+
+Result<std::uint16_t> PortValue(std::string_view text)
+{
+    std::uint32_t port = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (error != std::errc() || stop != end || port > LastPort) {
+        return Result<std::uint16_t>::Failure("--serve " + QuotedText(text) + " is not a port 0.." +
+                                              std::to_string(LastPort));
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+bool IsNumber(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // Where the value of a text option goes; null for any other name.
@@ -62,6 +84,12 @@ std::optional<std::string>* TextOption(Options& options, std::string_view name)
     }
     if (name == "--junit") {
         return &options.JunitFile;
+    }
+    if (name == "--listen") {
+        return &options.Listen;
+    }
+    if (name == "--charset") {
+        return &options.Charset;
     }
     return nullptr;
 }
@@ -129,7 +157,30 @@ std::optional<std::string> CheckOptionWithoutCheck(const Options& options)
 bool MixesCheckWithARun(const Options& options)
 {
     const bool checking = options.Check || options.CheckOne.has_value();
-    return checking && (options.Trace || options.Channel || options.Message || options.BoardFile);
+    return checking && (options.Trace || options.Channel || options.Message || options.BoardFile || options.Serve);
+}
+
+// An option of the server's given without --serve, or one of a single
+// run given with it: its name.
+std::optional<std::string> ServeMisplaced(const Options& options)
+{
+    if (options.Serve.has_value()) {
+        if (options.Channel.has_value() || options.Message.has_value()) {
+            return std::string("--serve takes no --channel or --message: each user runs the command");
+        }
+        return std::nullopt;
+    }
+    const std::array<std::pair<bool, const char*>, 5> given{{{options.DllPaths.size() > 1, "a second --dll"},
+                                                              {options.Listen.has_value(), "--listen"},
+                                                              {options.Charset.has_value(), "--charset"},
+                                                              {options.InputTimeout.has_value(), "--input-timeout"},
+                                                              {options.Idle.has_value(), "--idle"}}};
+    for (const auto& [isGiven, name] : given) {
+        if (isGiven) {
+            return std::string(name) + " goes with --serve";
+        }
+    }
+    return std::nullopt;
 }
 
 // An option given without the one it goes with.
@@ -144,7 +195,7 @@ std::optional<std::string> Misplaced(const Options& options)
     if (options.Report.has_value() && !options.CheckOne.has_value()) {
         return "--report goes with --check-one";
     }
-    return std::nullopt;
+    return ServeMisplaced(options);
 }
 
 // Gives a value to the option of that name; the problem when it cannot.
@@ -152,6 +203,26 @@ std::optional<std::string> SetValue(Options& options, std::string_view name, std
 {
     if (std::vector<std::string>* values = RepeatedOption(options, name)) {
         values->push_back(std::move(value));
+        return std::nullopt;
+    }
+    if (name == "--dll") {
+        // A second one is for --serve, known only once every option is read.
+        options.DllPaths.push_back(value);
+        if (!options.DllPath.has_value()) {
+            options.DllPath = std::move(value);
+        }
+        return std::nullopt;
+    }
+    if (name == "--input-timeout" || name == "--idle") {
+        std::optional<std::uint32_t>& seconds = name == "--idle" ? options.Idle : options.InputTimeout;
+        if (seconds.has_value()) {
+            return std::string(name) + " is given twice";
+        }
+        const Result<std::uint32_t> given = TimeoutValue(value, name, 1);
+        if (!given.Ok()) {
+            return given.Problem();
+        }
+        seconds = given.Value();
         return std::nullopt;
     }
     std::optional<std::string>* text = TextOption(options, name);
@@ -191,6 +262,21 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const bool inline_value = equals != std::string_view::npos;
         const std::string name(argument.substr(0, equals));
+        if (name == "--serve") {
+            if (options.Serve.has_value()) {
+                return Result<Options>::Failure("--serve is given twice");
+            }
+            // The port is optional: a number after it is one.
+            const bool next = !inline_value && at + 1 < arguments.size() && IsNumber(arguments[at + 1]);
+            const Result<std::uint16_t> port = inline_value ? PortValue(argument.substr(equals + 1))
+                                               : next       ? PortValue(arguments[++at])
+                                                            : Result<std::uint16_t>(DefaultPort);
+            if (!port.Ok()) {
+                return Result<Options>::Failure(port.Problem());
+            }
+            options.Serve = port.Value();
+            continue;
+        }
         if (bool* flag = FlagOption(options, name)) {
             if (inline_value) {
                 return Result<Options>::Failure(name + " takes no value");
@@ -199,7 +285,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
             continue;
         }
         if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel" &&
-            name != "--timeout") {
+            name != "--timeout" && name != "--input-timeout" && name != "--idle") {
             return Result<Options>::Failure(argument.substr(0, 1) == "-"
                                                 ? "unknown option " + name
                                                 : "unexpected argument " + QuotedText(argument));

@@ -1,7 +1,7 @@
 # The simulator's sources, for the program (simhost/program/) and for the
 # tests' build of its logic (simhost/CMakeLists.txt).
 set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp leave_call.cpp options.cpp trace.cpp)
-set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
+set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp)
 # Plain C++ without <windows.h>, built and tested for Linux too
 # (simhost/tests/portable/): the file reader, the tables and the digest,
 # the report's texts, choices and writers; the server's telnet, line

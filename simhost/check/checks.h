@@ -36,6 +36,9 @@ struct CheckSettings {
     bool Strict = false;            // a WARN breaks too
 };
 
+// " (access violation)" for an exception code the checker names, else "".
+[[nodiscard]] std::string ExceptionName(std::uint32_t code);
+
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
 // Exit statuses below.
 [[nodiscard]] int RunChecks(const std::string& path, const std::string& shown, const CheckSettings& settings,

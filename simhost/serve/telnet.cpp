@@ -60,6 +60,11 @@ bool TelnetParser::Local(unsigned char option) const
     return local_.at(option) == Q::Yes;
 }
 
+bool TelnetParser::Echoing() const
+{
+    return local_.at(Echo) == Q::Yes || local_.at(Echo) == Q::WantYes;
+}
+
 bool TelnetParser::Remote(unsigned char option) const
 {
     return remote_.at(option) == Q::Yes;
