@@ -525,7 +525,7 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
     }
     if (connection != nullptr) {
         ReturnFromPlugIn(*connection);
-        if (!host.Broken) {
+        if (!host.Broken && !host.Stopping) {
             ShowPlacePrompt(*connection);
         }
     }
@@ -880,7 +880,8 @@ private:
 void Disconnect(Connection& connection, std::string_view why)
 {
     if (!connection.Gone) {
-        Event(Who(connection.Channel) + " " + std::string(why));
+        const bool named = Running->Live.At(connection.Channel) != nullptr;
+        Event(Who(connection.Channel) + (named ? "" : " " + connection.Peer) + " " + std::string(why));
     }
     closesocket(connection.Socket);
     connection.Socket = INVALID_SOCKET;
@@ -970,7 +971,10 @@ DWORD Tend()
         }
         if (c.At == Stage::Probing) {
             const DWORD waited = now - c.Since;
-            if (c.Probed.has_value() || waited >= ProbeMilliseconds) {
+            // The terminal's type too, when it gives one, for the console.
+            const bool typed = c.TerminalType != "unknown" || !(c.Telnet.Asking(telnet::TerminalType) ||
+                                                                c.Telnet.Remote(telnet::TerminalType));
+            if ((c.Probed.has_value() && typed) || waited >= ProbeMilliseconds) {
                 Connected(c, c.Probed.value_or(
                                  CharsetFromTerminalType(c.TerminalType).value_or(Running->Settings.DefaultCharset)));
             } else {

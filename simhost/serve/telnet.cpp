@@ -60,6 +60,11 @@ bool TelnetParser::Local(unsigned char option) const
     return local_.at(option) == Q::Yes;
 }
 
+bool TelnetParser::Asking(unsigned char option) const
+{
+    return remote_.at(option) == Q::WantYes;
+}
+
 bool TelnetParser::Echoing() const
 {
     return local_.at(Echo) == Q::Yes || local_.at(Echo) == Q::WantYes;

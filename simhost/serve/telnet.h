@@ -67,6 +67,8 @@ public:
     // client's.
     [[nodiscard]] bool Local(unsigned char option) const;
     [[nodiscard]] bool Remote(unsigned char option) const;
+    // Whether the board's request for the client's option awaits its answer.
+    [[nodiscard]] bool Asking(unsigned char option) const;
     // Whether the board echoes what is typed: asked, and not refused.
     [[nodiscard]] bool Echoing() const;
 

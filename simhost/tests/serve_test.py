@@ -179,7 +179,7 @@ def the_101st_is_refused(board, _):
     assert b"All lines are busy" in got, got
     board.wait_line("all lines are busy")
     clients[42].socket.close()
-    board.wait_line("CH:42 disconnected")
+    board.wait_line("CH:42 127.0.0.1:")
     again = Client(board).login("Late")
     board.wait_line("CH:42 Late logged in")
     again.line("/who")

@@ -102,6 +102,9 @@ TEST(TelnetParser, OpensAskingForEchoGoAheadBinaryTypeAndSize)
     EXPECT_TRUE(parser.Remote(telnet::Binary));
     EXPECT_TRUE(parser.Local(telnet::Binary));
     EXPECT_FALSE(parser.Remote(telnet::WindowSize));
+    EXPECT_TRUE(parser.Asking(telnet::WindowSize));
+    parser.Feed(Bytes("fffc1f"), events, reply);
+    EXPECT_FALSE(parser.Asking(telnet::WindowSize));
 }
 
 // Nothing the client sends makes the board answer without end: a client
