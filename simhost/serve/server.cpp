@@ -107,6 +107,7 @@ struct Server {
     SOCKET Wake = INVALID_SOCKET;
     sockaddr_in WakeAddress{};
     volatile LONG StopAsked = 0;
+    volatile LONG WakePending = 0;  // one byte on the wake-up socket at a time
 };
 
 Server* Running = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -123,6 +124,9 @@ public:
 
 void WakeMain()
 {
+    if (InterlockedExchange(&Running->WakePending, 1) != 0) {
+        return;
+    }
     const char byte = 0;
     sendto(Running->Wake, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&Running->WakeAddress),
            sizeof Running->WakeAddress);
@@ -1003,6 +1007,7 @@ BOOL WINAPI ConsoleControl(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         InterlockedExchange(&Running->StopAsked, 1);
+        InterlockedExchange(&Running->WakePending, 0);
         WakeMain();
         return TRUE;
     }
@@ -1149,6 +1154,7 @@ void Loop(SOCKET listener)
         }
         const Locked locked;
         if (FD_ISSET(Running->Wake, &reading)) {
+            InterlockedExchange(&Running->WakePending, 0);
             std::array<char, 64> drain{};
             while (recv(Running->Wake, drain.data(), static_cast<int>(drain.size()), 0) > 0) {
             }
