@@ -137,6 +137,9 @@ void Event(const std::string& utf8)
     Running->Console->Write(utf8 + "\n");
 }
 
+// With --trace: every call between host and plug-in, texts in hex too.
+void Trace(const PlugInHost* host, const std::string& call);
+
 std::string Handle(const BoardUser* user)
 {
     return user != nullptr ? Cp932ToUtf8(user->Handle) : std::string("?");
@@ -230,6 +233,13 @@ Connection* At(std::int32_t channel)
 
 // --- The plug-in's side: its calling thread and the host's entries. ---
 
+void Trace(const PlugInHost* host, const std::string& call)
+{
+    if (Running->Settings.Trace && host != nullptr) {
+        Event("trace: " + host->Name + " on CH:" + std::to_string(host->Channel) + ": " + call);
+    }
+}
+
 PlugInHost* CallingHost()
 {
     const DWORD thread = GetCurrentThreadId();
@@ -273,6 +283,8 @@ void QUOBRELL_STDCALL SendLineEntry(std::uint32_t context, const char* text)
     if (host == nullptr) {
         return;
     }
+    Trace(host, EntryName(Entry::SendLine) + "(context " + HexWord(context) + ", text " +
+                    (text == nullptr ? std::string("null") : TraceText(text)) + ")");
     if (text == nullptr) {
         HostFault(*host, EntryName(Entry::SendLine) + " was given a null text");
         return;
@@ -294,6 +306,8 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
         if (host == nullptr) {
             return "";
         }
+        Trace(host, EntryName(Entry::InputLine) + "(context " + HexWord(context) + ", prompt " +
+                        (prompt == nullptr ? std::string("null") : TraceText(prompt)) + ")");
         if (prompt == nullptr) {
             HostFault(*host, EntryName(Entry::InputLine) + " was given a null prompt");
         }
@@ -314,6 +328,7 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
     if (host->Line.has_value() && !host->Leave) {
         host->Reply = *host->Line;
         host->Line.reset();
+        Trace(host, EntryName(Entry::InputLine) + " returned " + TraceText(host->Reply));
         return host->Reply.c_str();
     }
     if (waited == WAIT_TIMEOUT) {
@@ -341,8 +356,11 @@ const char* QUOBRELL_STDCALL InputLineEntry(std::uint32_t context, const char* p
 std::uint8_t QUOBRELL_STDCALL IsOnlineEntry(std::uint32_t context, std::int32_t channel)
 {
     const Locked locked;
-    (void)Checked(Entry::IsOnline, context);
-    return Running->Live.IsOnline(channel);
+    const PlugInHost* host = Checked(Entry::IsOnline, context);
+    const std::uint8_t online = Running->Live.IsOnline(channel);
+    Trace(host, EntryName(Entry::IsOnline) + "(context " + HexWord(context) + ", channel " + std::to_string(channel) +
+                    ") -> " + std::to_string(online));
+    return online;
 }
 
 template <std::size_t Capacity>
@@ -372,6 +390,9 @@ void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context,
     Put(record.Handle, seated.Handle);
     Put(record.Activity, seated.Activity);
     *result = record;
+    Trace(host, EntryName(Entry::GetUserData) + "(result " + HexAddress(result) + ", context " + HexWord(context) +
+                    ", channel " + std::to_string(channel) + ") -> Id " + TraceText(record.Id.View()) + ", Handle " +
+                    TraceText(record.Handle.View()) + ", Activity " + TraceText(record.Activity.View()));
 }
 
 void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t channel, const char* sender,
@@ -382,6 +403,10 @@ void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t chan
     if (host == nullptr) {
         return;
     }
+    Trace(host, EntryName(Entry::SendTelegram) + "(context " + HexWord(context) + ", channel " +
+                    std::to_string(channel) + ", sender " +
+                    (sender == nullptr ? std::string("null") : TraceText(sender)) + ", message " +
+                    (message == nullptr ? std::string("null") : TraceText(message)) + ")");
     if (sender == nullptr || message == nullptr) {
         HostFault(*host, EntryName(Entry::SendTelegram) + " was given a null " + (sender == nullptr ? "sender" : "message"));
         return;
@@ -459,6 +484,10 @@ void RunCommand(void* argument)
     PlugInHost& host = *command.Host;
     const std::string number = std::to_string(command.Channel);
     host.Doing = "Create(" + number + ")";
+    {
+        const Locked locked;
+        Trace(&host, "Create(" + number + ", record)");
+    }
     const void* instance = host.Dll->Create(command.Channel, Record(command.Channel));
     if (instance == nullptr) {
         const Locked locked;
@@ -469,6 +498,11 @@ void RunCommand(void* argument)
     host.Doing = "Call(" + number + ")";
     command.Ended = CallLeavable(&CallOnly, &command);
     host.Doing = "Free(" + number + ")";
+    {
+        const Locked locked;
+        Trace(&host, std::string("Call(") + number + ") " + (command.Ended == Ending::Returned ? "returned" : "was left") +
+                         "; Free(" + number + ")");
+    }
     host.Dll->Free(command.Channel);
 }
 

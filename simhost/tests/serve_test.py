@@ -240,6 +240,20 @@ def a_crashing_plug_in_is_unloaded_and_the_others_go_on(board, _):
     taro.until("[telegram from Hanako] after")
 
 
+def trace_shows_every_call_of_each_user(board, _):
+    taro = Client(board).login("Taro")
+    taro.line("/run")
+    taro.until("？>")
+    taro.line("x")
+    taro.until("[telegram from Taro] x")
+    for call in ("trace: Quobrell on CH:0: Create(0, record)",
+                 "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 0) -> 1",
+                 "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 1) -> 0",
+                 "trace: Quobrell on CH:0: entry 17 SendTelegram(context 0x5a110000, channel 0, sender \"Taro\"",
+                 "trace: Quobrell on CH:0: Call(0) returned; Free(0)"):
+        board.wait_line(call)
+
+
 CASES = {
     f.__name__: (f, options) for f, options in [
         (three_users_chat_and_a_telegram_reaches_the_others, []),
@@ -249,6 +263,7 @@ CASES = {
         (bad_bytes_and_floods_change_nothing_for_others, []),
         (ctrl_c_ends_it_cleanly, []),
         (input_line_times_out, ["--input-timeout", "2"]),
+        (trace_shows_every_call_of_each_user, ["--trace"]),
         (a_crashing_plug_in_is_unloaded_and_the_others_go_on, None),
     ]
 }
