@@ -11,19 +11,10 @@
 #include <vector>
 
 #include "simhost/terminal.h"
-#include "summary.h"
+#include "simhost/check/words/exit_status.h"
+#include "simhost/check/words/outcome.h"
 
 namespace simhost::check {
-
-// Warn: no rule broken, but a hazard that crashes or misreads under a host
-// that behaves plausibly. Skipped: by the user's choice, never by the
-// checker's.
-enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable, Skipped };
-
-struct Verdict {
-    Outcome Kind = Outcome::Pass;
-    std::string Reason;  // for a pass, what was seen, if worth showing
-};
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
@@ -35,9 +26,6 @@ struct CheckSettings {
     std::optional<std::string> JunitFile;
     bool Strict = false;            // a WARN breaks too
 };
-
-// " (access violation)" for an exception code the checker names, else "".
-[[nodiscard]] std::string ExceptionName(std::uint32_t code);
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
 // Exit statuses below.

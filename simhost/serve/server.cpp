@@ -18,10 +18,12 @@
 
 #include "line_editor.h"
 #include "live_board.h"
-#include "simhost/check/checks.h"
+#include "simhost/check/harness/child_verdict.h"
 #include "simhost/cp932.h"
 #include "simhost/exception_frame.h"
 #include "simhost/host.h"
+#include "simhost/host_entries.h"
+#include "simhost/host_rules.h"
 #include "simhost/leave_call.h"
 #include "simhost/options.h"
 #include "simhost/plugin.h"
@@ -95,6 +97,8 @@ struct PlugInHost {
     std::string Fault;
     std::string Doing;
     std::string Reply;  // NUL-ended, the host's until its next call
+    // What IsOnline answered for each channel within the export call now running.
+    std::array<std::optional<std::uint32_t>, Board::LastChannel + 1> Answered{};
 };
 
 struct Server {
@@ -259,6 +263,15 @@ void HostFault(PlugInHost& host, const std::string& what)
     host.Broken = true;
 }
 
+// A breach of the host's rules, in the checker's words, ends the plug-in's
+// stay on the board once its call is over.
+void HostFault(PlugInHost& host, const std::optional<Breach>& breach)
+{
+    if (breach.has_value()) {
+        HostFault(host, "FAIL " + std::string(RuleCheck(breach->Rule)) + ": " + breach->What);
+    }
+}
+
 // Null when the call did not come from a plug-in's own thread: nothing is
 // done for it, and the console says so.
 PlugInHost* Checked(std::size_t entry, std::uint32_t context)
@@ -268,15 +281,23 @@ PlugInHost* Checked(std::size_t entry, std::uint32_t context)
         Event("fault: a plug-in called " + EntryName(entry) + " from a thread that is not its calling thread");
         return nullptr;
     }
-    const std::uint32_t expected = SimulatedHost::ContextFor(entry, host->Channel);
-    if (context != expected) {
-        HostFault(*host, EntryName(entry) + " was called with context " + HexWord(context) + ", not the " +
-                             HexWord(expected) + " given for it on channel " + std::to_string(host->Channel));
-    }
+    HostFault(*host, JudgeContext(entry, context, SimulatedHost::ContextFor(entry, host->Channel), host->Channel));
     return host;
 }
 
-void QUOBRELL_STDCALL SendLineEntry(std::uint32_t context, const char* text)
+// A channel the call names: within 0..100, and asked of IsOnline first
+// where the rule wants it.
+void CheckChannel(PlugInHost& host, std::size_t entry, std::int32_t channel, bool onlineFirst)
+{
+    const std::optional<Breach> range = JudgeChannel(entry, channel);
+    HostFault(host, range);
+    if (!range.has_value() && onlineFirst) {
+        HostFault(host, JudgeOnlineFirst(entry, channel, host.Doing,
+                                         host.Answered.at(static_cast<std::size_t>(channel))));
+    }
+}
+
+void SendLineCall(std::uint32_t context, const char* text)
 {
     const Locked locked;
     PlugInHost* host = Checked(Entry::SendLine, context);
@@ -343,21 +364,17 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
     return nullptr;
 }
 
-const char* QUOBRELL_STDCALL InputLineEntry(std::uint32_t context, const char* prompt)
-{
-    const char* reply = AwaitLine(context, prompt);
-    if (reply == nullptr) {
-        // As a host drops a command whose user is gone.
-        LeaveCall();
-    }
-    return reply;
-}
-
-std::uint8_t QUOBRELL_STDCALL IsOnlineEntry(std::uint32_t context, std::int32_t channel)
+std::uint8_t IsOnlineCall(std::uint32_t context, std::int32_t channel)
 {
     const Locked locked;
-    const PlugInHost* host = Checked(Entry::IsOnline, context);
+    PlugInHost* host = Checked(Entry::IsOnline, context);
     const std::uint8_t online = Running->Live.IsOnline(channel);
+    if (host != nullptr) {
+        CheckChannel(*host, Entry::IsOnline, channel, false);
+        if (channel >= 0 && channel <= Board::LastChannel) {
+            host->Answered.at(static_cast<std::size_t>(channel)) = online;
+        }
+    }
     Trace(host, EntryName(Entry::IsOnline) + "(context " + HexWord(context) + ", channel " + std::to_string(channel) +
                     ") -> " + std::to_string(online));
     return online;
@@ -371,10 +388,14 @@ void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
     std::memcpy(field.Text, text.data(), length);
 }
 
-void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context, std::int32_t channel)
+void GetUserDataCall(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
     const Locked locked;
     PlugInHost* host = Checked(Entry::GetUserData, context);
+    if (host != nullptr) {
+        // Its own user's record needs no question first.
+        CheckChannel(*host, Entry::GetUserData, channel, channel != host->Channel);
+    }
     if (result == nullptr) {
         if (host != nullptr) {
             HostFault(*host, EntryName(Entry::GetUserData) + " was given a null result buffer");
@@ -395,14 +416,14 @@ void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context,
                     TraceText(record.Handle.View()) + ", Activity " + TraceText(record.Activity.View()));
 }
 
-void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t channel, const char* sender,
-                                        const char* message)
+void SendTelegramCall(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
 {
     const Locked locked;
     PlugInHost* host = Checked(Entry::SendTelegram, context);
     if (host == nullptr) {
         return;
     }
+    CheckChannel(*host, Entry::SendTelegram, channel, true);
     Trace(host, EntryName(Entry::SendTelegram) + "(context " + HexWord(context) + ", channel " +
                     std::to_string(channel) + ", sender " +
                     (sender == nullptr ? std::string("null") : TraceText(sender)) + ", message " +
@@ -424,37 +445,51 @@ void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t chan
     }
 }
 
-template <std::size_t Number>
-[[noreturn]] void QUOBRELL_STDCALL UnexpectedEntry(std::uint32_t context)
-{
+// The board's side of the shared entries (simhost/host_entries.h).
+struct ServeHost {
+    static void SendLine(std::uint32_t context, const char* text) { SendLineCall(context, text); }
+    static const char* InputLine(std::uint32_t context, const char* prompt) { return AwaitLine(context, prompt); }
+    static std::uint8_t IsOnline(std::uint32_t context, std::int32_t channel) { return IsOnlineCall(context, channel); }
+    static void GetUserData(TUserData* result, std::uint32_t context, std::int32_t channel)
     {
-        const Locked locked;
-        if (PlugInHost* host = CallingHost()) {
-            HostFault(*host, "the plug-in called " + EntryName(Number) + " (context " + HexWord(context) +
-                                 "), which this host does not provide");
+        GetUserDataCall(result, context, channel);
+    }
+    static void SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
+    {
+        SendTelegramCall(context, channel, sender, message);
+    }
+};
+
+struct ServeServed {
+    static ServeHost& Serving()
+    {
+        static ServeHost host;
+        return host;
+    }
+    static void AfterInputLine(const char* reply)
+    {
+        if (reply == nullptr) {
+            // As a host drops a command whose user is gone.
+            LeaveCall();
         }
     }
-    // Its arguments are unknown: the call cannot return.
-    LeaveCall();
-}
-
-template <std::size_t... Numbers>
-constexpr std::array<THostProc, sizeof...(Numbers)> UnexpectedEntries(std::index_sequence<Numbers...> /*entries*/)
-{
-    return {reinterpret_cast<THostProc>(&UnexpectedEntry<Numbers>)...};
-}
+    [[noreturn]] static void Unexpected(std::size_t entry, std::uint32_t context)
+    {
+        {
+            const Locked locked;
+            if (PlugInHost* host = CallingHost()) {
+                HostFault(*host, "the plug-in called " + EntryName(entry) + " (context " + HexWord(context) +
+                                     "), which this host does not provide");
+            }
+        }
+        // Its arguments are unknown: the call cannot return.
+        LeaveCall();
+    }
+};
 
 THostInterface Record(std::int32_t channel)
 {
-    static const std::array<THostProc, quobrell::HostCallbackCount> procs = [] {
-        auto all = UnexpectedEntries(std::make_index_sequence<quobrell::HostCallbackCount>());
-        all[Entry::SendLine] = reinterpret_cast<THostProc>(&SendLineEntry);
-        all[Entry::InputLine] = reinterpret_cast<THostProc>(&InputLineEntry);
-        all[Entry::IsOnline] = reinterpret_cast<THostProc>(&IsOnlineEntry);
-        all[Entry::GetUserData] = reinterpret_cast<THostProc>(&GetUserDataEntry);
-        all[Entry::SendTelegram] = reinterpret_cast<THostProc>(&SendTelegramEntry);
-        return all;
-    }();
+    static const std::array<THostProc, quobrell::HostCallbackCount> procs = HostEntries<ServeServed>::Procs();
     THostInterface record{};
     for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
         entry = {procs.at(k), SimulatedHost::ContextFor(k, channel)};
@@ -484,6 +519,7 @@ void RunCommand(void* argument)
     PlugInHost& host = *command.Host;
     const std::string number = std::to_string(command.Channel);
     host.Doing = "Create(" + number + ")";
+    host.Answered.fill(std::nullopt);
     {
         const Locked locked;
         Trace(&host, "Create(" + number + ", record)");
@@ -496,8 +532,10 @@ void RunCommand(void* argument)
     }
     command.Created = true;
     host.Doing = "Call(" + number + ")";
+    host.Answered.fill(std::nullopt);
     command.Ended = CallLeavable(&CallOnly, &command);
     host.Doing = "Free(" + number + ")";
+    host.Answered.fill(std::nullopt);
     {
         const Locked locked;
         Trace(&host, std::string("Call(") + number + ") " + (command.Ended == Ending::Returned ? "returned" : "was left") +

@@ -2,7 +2,7 @@
 """simhost --serve as clients meet it: the built simhost.exe under Wine on
 a free port of 127.0.0.1, driven by plain sockets speaking telnet.
 
-Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL [CRASHING_DLL]
+Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING_DLL
 """
 import os
 import random
@@ -254,6 +254,20 @@ def trace_shows_every_call_of_each_user(board, _):
         board.wait_line(call)
 
 
+def a_rule_breaking_plug_in_is_named_in_the_checkers_words(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run 3")
+    taro.until("hello\r\n?")
+    taro.line("x")
+    taro.until("broke the host's rules and was unloaded")
+    board.wait_line("FAIL host.is_online_asked_first: entry 17 SendTelegram was called for channel 0 during "
+                    "Call(0) without asking IsOnline for it first; it is unloaded")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    hanako.line("on")
+    taro.until("[telegram from Hanako] on")
+
+
 CASES = {
     f.__name__: (f, options) for f, options in [
         (three_users_chat_and_a_telegram_reaches_the_others, []),
@@ -265,6 +279,7 @@ CASES = {
         (input_line_times_out, ["--input-timeout", "2"]),
         (trace_shows_every_call_of_each_user, ["--trace"]),
         (a_crashing_plug_in_is_unloaded_and_the_others_go_on, None),
+        (a_rule_breaking_plug_in_is_named_in_the_checkers_words, None),
     ]
 }
 
@@ -273,7 +288,7 @@ def main():
     case, wine_run, prefix, simhost, dll = sys.argv[1:6]
     function, options = CASES[case]
     if options is None:
-        options = ["--dll", dll, "--dll", sys.argv[6]]
+        options = ["--dll", dll, "--dll", sys.argv[6], "--dll", sys.argv[7]]
     else:
         options = ["--dll", dll, *options]
     board = Board(wine_run, prefix, simhost, *options)
