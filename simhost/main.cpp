@@ -19,6 +19,7 @@
 #include "leave_call.h"
 #include "options.h"
 #include "plugin.h"
+#include "serve/server.h"
 #include "trace.h"
 #include "version.h"
 
@@ -266,6 +267,51 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
     return RunCompleted;
 }
 
+// --serve: every plug-in named, the board file's users in the background.
+int RunServe(const Options& options, Terminal& terminal)
+{
+    serve::ServeSettings settings;
+    std::vector<std::string> paths = options.DllPaths;
+    if (paths.empty()) {
+        paths.push_back(DllPath(options));
+    }
+    for (const std::string& path : paths) {
+        Options one = options;
+        one.DllPath = options.DllPaths.empty() ? std::nullopt : std::optional<std::string>(path);
+        const std::string shown = DllShown(one, path);
+        const Result<std::string> loadable = HostLoadablePath(path);
+        if (!loadable.Ok()) {
+            terminal.Complain("cannot load the plug-in \"" + shown + "\": " + loadable.Problem());
+            return NothingRan;
+        }
+        settings.PlugIns.push_back({loadable.Value(), shown});
+    }
+    if (options.BoardFile.has_value()) {
+        const Result<Board> board = ReadBoard(*options.BoardFile);
+        if (!board.Ok()) {
+            terminal.Complain(board.Problem());
+            return NothingRan;
+        }
+        settings.Background = board.Value().Users();
+    }
+    if (options.Charset.has_value()) {
+        const std::optional<serve::Charset> charset = serve::ParseCharset(*options.Charset);
+        if (!charset.has_value()) {
+            terminal.Complain("--charset " + QuotedText(*options.Charset) + " is neither utf-8 nor cp932 (see --help)");
+            return NothingRan;
+        }
+        settings.DefaultCharset = *charset;
+    }
+    if (options.Listen.has_value()) {
+        settings.Address = *options.Listen;
+    }
+    settings.Port = *options.Serve;
+    settings.InputTimeoutSeconds = options.InputTimeout.value_or(settings.InputTimeoutSeconds);
+    settings.IdleSeconds = options.Idle.value_or(settings.IdleSeconds);
+    settings.Trace = options.Trace;
+    return serve::Serve(settings, terminal);
+}
+
 int Main()
 {
     ConsoleTerminal terminal;
@@ -285,6 +331,10 @@ int Main()
     if (options.Version) {
         terminal.Write(std::string(VersionText) + "\n");
         return RunCompleted;
+    }
+
+    if (options.Serve.has_value()) {
+        return RunServe(options, terminal);
     }
 
     if (options.Check || options.CheckOne.has_value()) {

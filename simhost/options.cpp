@@ -43,6 +43,47 @@ Result<std::uint32_t> TimeoutValue(std::string_view text)
 using Problem = std::optional<std::string>;
 using Value = std::optional<std::string>;
 
+constexpr std::uint16_t DefaultPort = 2323;
+constexpr std::uint32_t LastPort = 65535;
+
+Problem SetServe(Options& options, const Value& value)
+{
+    std::uint32_t port = DefaultPort;
+    if (value.has_value()) {
+        const char* end = value->data() + value->size();
+        const auto [stop, error] = std::from_chars(value->data(), end, port);
+        if (error != std::errc() || stop != end || port > LastPort) {
+            return "--serve " + QuotedText(*value) + " is not a port 0.." + std::to_string(LastPort);
+        }
+    }
+    options.Serve = static_cast<std::uint16_t>(port);
+    return std::nullopt;
+}
+
+// Seconds the server waits for a person: at least one, at most a day.
+Problem SetWait(std::optional<std::uint32_t>& seconds, std::string_view name, const Value& value)
+{
+    std::uint32_t given = 0;
+    const std::string text = value.value_or("");
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, given);
+    if (error != std::errc() || stop != end || given < 1 || given > LongestTimeout) {
+        return std::string(name) + " " + QuotedText(text) + " is not a number of seconds 1.." +
+               std::to_string(LongestTimeout);
+    }
+    seconds = given;
+    return std::nullopt;
+}
+
+Problem SetDll(Options& options, const Value& value)
+{
+    options.DllPaths.push_back(value.value_or(""));
+    if (!options.DllPath.has_value()) {
+        options.DllPath = value;
+    }
+    return std::nullopt;
+}
+
 Problem SetChannel(Options& options, const Value& value)
 {
     const Result<std::int32_t> channel = ChannelValue(value.value_or(""));
@@ -77,7 +118,7 @@ constexpr Use Uses[] = {
     {"--message", [](Options& o, const Value& v) { o.Message = v; return Problem(); }},
     {"--board", [](Options& o, const Value& v) { o.BoardFile = v; return Problem(); }},
     {"--trace", [](Options& o, const Value&) { o.Trace = true; return Problem(); }},
-    {"--dll", [](Options& o, const Value& v) { o.DllPath = v; return Problem(); }},
+    {"--dll", &SetDll},
     {"--check", [](Options& o, const Value&) { o.Check = true; return Problem(); }},
     {"--list", [](Options& o, const Value&) { o.List = true; return Problem(); }},
     {"--only", [](Options& o, const Value& v) { o.Checker.Only.push_back(v.value_or("")); return Problem(); }},
@@ -91,6 +132,11 @@ constexpr Use Uses[] = {
     {"--report", [](Options& o, const Value& v) { o.Report = v; return Problem(); }},
     {"--version", [](Options& o, const Value&) { o.Version = true; return Problem(); }},
     {"-h", [](Options& o, const Value&) { o.Help = true; return Problem(); }},
+    {"--serve", &SetServe},
+    {"--listen", [](Options& o, const Value& v) { o.Listen = v; return Problem(); }},
+    {"--charset", [](Options& o, const Value& v) { o.Charset = v; return Problem(); }},
+    {"--input-timeout", [](Options& o, const Value& v) { return SetWait(o.InputTimeout, "--input-timeout", v); }},
+    {"--idle", [](Options& o, const Value& v) { return SetWait(o.Idle, "--idle", v); }},
 };
 
 const Use* UseOf(const OptionRow& row)

@@ -25,6 +25,13 @@ struct Options {
     check::CheckSettings Checker;          // with Check
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
     std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
+    // The board on a port that telnet clients use at once.
+    std::optional<std::uint16_t> Serve;    // the port; 0: any free one
+    std::vector<std::string> DllPaths;     // every --dll, in order: --serve offers them all
+    std::optional<std::string> Listen;     // the address, as given
+    std::optional<std::string> Charset;    // the default charset, as given
+    std::optional<std::uint32_t> InputTimeout;  // seconds InputLine waits for its user
+    std::optional<std::uint32_t> Idle;     // seconds a login may sit idle
 };
 
 // The arguments after the program's name, in UTF-8, read by the table in
@@ -42,5 +49,6 @@ struct Options {
 inline constexpr int RunCompleted = 0;
 inline constexpr int RunFailed = 1;    // the plug-in misbehaved, or could not be loaded or run
 inline constexpr int NothingRan = 2;   // a bad option, board or message: the plug-in was not run
+inline constexpr int CannotServe = 3;  // --serve: the address and port cannot be listened on
 
 }  // namespace simhost

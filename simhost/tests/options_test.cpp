@@ -42,6 +42,21 @@ std::string Describe(const Options& options)
             out += std::string(" ") + name + "=[" + **value + "]";
         }
     }
+    if (options.Serve.has_value()) {
+        out += " serve=" + std::to_string(*options.Serve) + " dlls=" + std::to_string(options.DllPaths.size());
+    }
+    const std::pair<const char*, const std::optional<std::string>*> serving[] = {{"listen", &options.Listen},
+                                                                              {"charset", &options.Charset}};
+    for (const auto& [name, value] : serving) {
+        if (value->has_value()) {
+            out += std::string(" ") + name + "=[" + **value + "]";
+        }
+    }
+    for (const auto& [name, value] : {std::pair{"input-timeout", options.InputTimeout}, std::pair{"idle", options.Idle}}) {
+        if (value.has_value()) {
+            out += std::string(" ") + name + "=" + std::to_string(*value);
+        }
+    }
     return out;
 }
 
@@ -58,6 +73,11 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check"}, " check"},
         {{"--check", "--dll", "P.dll"}, " check dll=[P.dll]"},
         {{"--check-one", "host.reply_null", "--dll=P.dll"}, " dll=[P.dll] check-one=[host.reply_null]"},
+        // The port is optional; a plug-in for each --dll.
+        {{"--serve"}, " serve=2323 dlls=0"},
+        {{"--serve", "0", "--dll", "a.dll", "--dll=b.dll", "--trace"}, " trace dll=[a.dll] serve=0 dlls=2"},
+        {{"--serve=2424", "--listen", "0.0.0.0", "--charset=cp932", "--input-timeout", "5", "--idle=9"},
+         " serve=2424 dlls=0 listen=[0.0.0.0] charset=[cp932] input-timeout=5 idle=9"},
         {{"--check-one", "a.b", "--report", "12:ab"}, " check-one=[a.b] report=[12:ab]"},
         {{"--check", "--timeout", "0"}, " check timeout=0"},
         {{"--strict", "--check"}, " check strict"},
@@ -129,6 +149,14 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--check-one", "a.b", "--board", "b.txt"}, "--check-one takes no option of a run"},
         {{"--check", "--check-one", "a.b"}, "--check and --check-one choose two modes"},
         {{"--help", "-h", "--json", "-h"}, "--json goes with --check"},  // a value is never an option
+        {{"--serve", "65536"}, "--serve \"65536\" is not a port 0..65535"},
+        {{"--serve=x"}, "--serve \"x\" is not a port 0..65535"},
+        {{"--serve", "--serve"}, "--serve is given twice"},
+        {{"--dll", "a", "--dll", "b"}, "--dll is given twice"},
+        {{"--listen", "0.0.0.0"}, "--listen goes with --serve"},
+        {{"--serve", "--channel", "3"}, "--serve takes no option of a run"},
+        {{"--serve", "--input-timeout", "0"}, "--input-timeout \"0\" is not a number of seconds 1..86400"},
+        {{"--serve", "--check"}, "--serve and --check choose two modes"},
     };
     for (const Line& c : cases) {
         const Result<Options> options = ParseOptions(c.Arguments);

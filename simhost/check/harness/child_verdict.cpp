@@ -36,12 +36,16 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNa
     {0xC00002B5, "floating-point traps, SSE"},
 }};
 
+}  // namespace
+
 std::string ExceptionName(std::uint32_t code)
 {
     const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
                                      [&](const auto& entry) { return entry.first == code; });
     return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
 }
+
+namespace {
 
 // A CRASH line: code, address, module+offset, what was overrun.
 std::string CrashReason(std::string_view said)

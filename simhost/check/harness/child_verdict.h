@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "simhost/check/words/outcome.h"
 
 namespace simhost::check {
+
+// " (access violation)" for an exception code the checker names, else "".
+[[nodiscard]] std::string ExceptionName(std::uint32_t code);
+
 
 struct Gathered {
     Verdict Seen;

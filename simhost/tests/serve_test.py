@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""simhost --serve as clients meet it: the built simhost.exe under Wine on
+a free port of 127.0.0.1, driven by plain sockets speaking telnet.
+
+Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING_DLL
+"""
+import os
+import random
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+IAC = 255
+PATIENCE = 20  # seconds for anything the board is expected to do
+
+
+class Board:
+    """The server, its console lines read as they come."""
+
+    def __init__(self, wine_run, prefix, simhost, *options):
+        self.lines = []
+        self.seen = threading.Condition()
+        self.process = subprocess.Popen(
+            [wine_run, prefix, simhost, "--serve", "0", *options],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            start_new_session=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        line = self.wait_line("listening on 127.0.0.1:")
+        self.port = int(line.split("127.0.0.1:")[1].split()[0])
+
+    def _read(self):
+        for raw in self.process.stdout:
+            with self.seen:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+                self.seen.notify_all()
+        with self.seen:
+            self.seen.notify_all()
+
+    def wait_line(self, part, timeout=PATIENCE):
+        end = time.time() + timeout
+        with self.seen:
+            while True:
+                for line in self.lines:
+                    if part in line:
+                        return line
+                left = end - time.time()
+                if left <= 0 or self.process.poll() is not None and not self._more():
+                    raise AssertionError(f"no console line with {part!r}; console:\n" + "\n".join(self.lines))
+                self.seen.wait(min(left, 0.5))
+
+    def _more(self):
+        return False
+
+    def ctrl_c(self):
+        # Wine turns the signal into the console's Ctrl+C event.
+        os.kill(self.process.pid, signal.SIGINT)
+        return self.process.wait(timeout=PATIENCE)
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+class Client:
+    """One telnet user: answers the probe as a terminal of its charset."""
+
+    def __init__(self, board, charset="utf-8", probe=True):
+        self.socket = socket.create_connection(("127.0.0.1", board.port), timeout=PATIENCE)
+        self.charset = charset
+        self.data = b""
+        if probe:
+            self.until(b"\x1b[6n")
+            # A code page 932 terminal reads the probe as one wide character.
+            self.send(b"\x1b[5;1R" if charset == "utf-8" else b"\x1b[5;3R")
+
+    def send(self, data):
+        self.socket.sendall(data)
+
+    def line(self, text):
+        self.send(text.encode(self.charset) + b"\r\n")
+
+    def until(self, wanted, timeout=PATIENCE):
+        if isinstance(wanted, str):
+            wanted = wanted.encode(self.charset)
+        end = time.time() + timeout
+        while wanted not in self.data:
+            self.socket.settimeout(max(0.05, end - time.time()))
+            try:
+                got = self.socket.recv(65536)
+            except socket.timeout:
+                got = None
+            if not got:
+                raise AssertionError(f"no {wanted!r} in {self.data[-600:]!r}")
+            self.data += got
+        at = self.data.index(wanted) + len(wanted)
+        seen, self.data = self.data[:at], self.data[at:]
+        return seen
+
+    def login(self, handle, chat=True):
+        self.until("Shift_JIS, u for UTF-8: ")
+        self.line("")
+        self.until("Handle")
+        self.line(handle)
+        self.until("menu> ")
+        if chat:
+            self.line("c")
+            self.until("chat> ")
+        return self
+
+
+def three_users_chat_and_a_telegram_reaches_the_others(board, _):
+    taro, hanako, jiro = Client(board).login("Taro"), Client(board, "cp932").login("花子"), Client(board).login("Jiro")
+    board.wait_line("CH:1 花子 logged in")
+    taro.line("hello all")
+    hanako.until("[Taro] hello all".encode("cp932"))
+    jiro.until("[Taro] hello all")
+    hanako.line("こんにちは")
+    taro.until("[花子] こんにちは")
+    taro.line("/run")
+    taro.until("ージは？>")
+    taro.line("電報です")
+    for user in (hanako, jiro, taro):
+        user.until("[telegram from Taro] 電報です")
+    board.wait_line("telegram CH:0 Taro -> CH:1 花子 from Taro: 「電報です」")
+    line = board.wait_line("connect ")
+    assert "UTF-8" in line, line
+    assert "Shift_JIS" in board.wait_line("on CH:1:"), board.lines
+
+
+def a_second_run_waits_then_goes(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run")
+    taro.until("？>")
+    hanako.line("/run")
+    hanako.until("waiting: Taro is using Quobrell")
+    board.wait_line("CH:1 Hanako waits for Quobrell (Taro is using it)")
+    taro.line("first")
+    taro.until("[telegram from Taro] first")
+    hanako.until("(your turn: Quobrell)")
+    hanako.until("？>")
+    hanako.line("second")
+    # What reached her while she waited shows once her command is over.
+    hanako.until("[telegram from Taro] first")
+    hanako.until("[telegram from Hanako] second")
+    taro.until("[telegram from Hanako] second")
+    board.wait_line("CH:1 Hanako runs Quobrell")
+
+
+def a_user_leaving_inside_input_line_is_let_go(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run")
+    taro.until("？>")
+    hanako.line("/run")
+    hanako.until("waiting: Taro is using Quobrell")
+    taro.socket.close()
+    board.wait_line("CH:0 Taro left inside InputLine of Quobrell: its Call was left, then Free(0)")
+    hanako.until("？>")
+    hanako.line("still here")
+    hanako.until("[telegram from Hanako] still here")
+    Client(board).login("Taro")  # the handle and channel are free again
+    board.wait_line("CH:0 Taro logged in")
+
+
+def the_101st_is_refused(board, _):
+    clients = [Client(board, probe=False) for _ in range(100)]
+    for client in clients:
+        client.until("\x1b[6n")
+    extra = socket.create_connection(("127.0.0.1", board.port), timeout=PATIENCE)
+    got = b""
+    while True:
+        part = extra.recv(4096)
+        if not part:
+            break
+        got += part
+    assert b"All lines are busy" in got, got
+    board.wait_line("all lines are busy")
+    clients[42].socket.close()
+    board.wait_line("CH:42 127.0.0.1:")
+    again = Client(board).login("Late")
+    board.wait_line("CH:42 Late logged in")
+    again.line("/who")
+    again.until("CH:42 Late")
+
+
+def bad_bytes_and_floods_change_nothing_for_others(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    rogue = Client(board).login("Rogue")
+    rng = random.Random(29)
+    rogue.send(bytes(rng.randrange(256) for _ in range(200000)))
+    rogue.send(bytes([IAC, 250, 24]) + b"A" * 100000)  # a subnegotiation without end
+    rogue.send(bytes([IAC, 253, 39]) * 20000)  # requests without end
+    rogue.send(b"x" * 500000 + b"\r\n")
+    half = Client(board, probe=False)
+    half.send(bytes([IAC]))  # leaves mid-command
+    half.socket.close()
+    taro.line("still fine")
+    hanako.until("[Taro] still fine")
+    hanako.line("/run")
+    hanako.until("？>")
+    hanako.line("ok")
+    taro.until("[telegram from Hanako] ok")
+    assert board.process.poll() is None
+
+
+def ctrl_c_ends_it_cleanly(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run")
+    taro.until("？>")
+    status = board.ctrl_c()
+    for user in (taro, hanako):
+        user.until("the board is closing")
+    board.wait_line("CH:0 Taro was stopped inside InputLine of Quobrell: its Call was left, then Free(0)")
+    board.wait_line("closed: every instance freed, every plug-in unloaded")
+    assert status == 0, status
+
+
+def input_line_times_out(board, _):
+    taro = Client(board).login("Taro")
+    taro.line("/run")
+    taro.until("？>")
+    taro.until("(no answer in 2 s: the command ends)")
+    taro.until("chat> ")
+    board.wait_line("CH:0 Taro gave no answer in time inside InputLine of Quobrell")
+
+
+def a_crashing_plug_in_is_unloaded_and_the_others_go_on(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run 2")
+    taro.until("chat> ")
+    board.wait_line("crashed with exception 0xc0000005 (access violation) during Call(0); it is unloaded")
+    hanako.line("/run 2")
+    hanako.until("was unloaded")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    hanako.line("after")
+    taro.until("[telegram from Hanako] after")
+
+
+def trace_shows_every_call_of_each_user(board, _):
+    taro = Client(board).login("Taro")
+    taro.line("/run")
+    taro.until("？>")
+    taro.line("x")
+    taro.until("[telegram from Taro] x")
+    for call in ("trace: Quobrell on CH:0: Create(0, record)",
+                 "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 0) -> 1",
+                 "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 1) -> 0",
+                 "trace: Quobrell on CH:0: entry 17 SendTelegram(context 0x5a110000, channel 0, sender \"Taro\"",
+                 "trace: Quobrell on CH:0: Call(0) returned; Free(0)"):
+        board.wait_line(call)
+
+
+def a_rule_breaking_plug_in_is_named_in_the_checkers_words(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run 3")
+    taro.until("hello\r\n?")
+    taro.line("x")
+    taro.until("broke the host's rules and was unloaded")
+    board.wait_line("FAIL host.is_online_asked_first: entry 17 SendTelegram was called for channel 0 during "
+                    "Call(0) without asking IsOnline for it first; it is unloaded")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    hanako.line("on")
+    taro.until("[telegram from Hanako] on")
+
+
+CASES = {
+    f.__name__: (f, options) for f, options in [
+        (three_users_chat_and_a_telegram_reaches_the_others, []),
+        (a_second_run_waits_then_goes, []),
+        (a_user_leaving_inside_input_line_is_let_go, []),
+        (the_101st_is_refused, []),
+        (bad_bytes_and_floods_change_nothing_for_others, []),
+        (ctrl_c_ends_it_cleanly, []),
+        (input_line_times_out, ["--input-timeout", "2"]),
+        (trace_shows_every_call_of_each_user, ["--trace"]),
+        (a_crashing_plug_in_is_unloaded_and_the_others_go_on, None),
+        (a_rule_breaking_plug_in_is_named_in_the_checkers_words, None),
+    ]
+}
+
+
+def main():
+    case, wine_run, prefix, simhost, dll = sys.argv[1:6]
+    function, options = CASES[case]
+    if options is None:
+        options = ["--dll", dll, "--dll", sys.argv[6], "--dll", sys.argv[7]]
+    else:
+        options = ["--dll", dll, *options]
+    board = Board(wine_run, prefix, simhost, *options)
+    try:
+        function(board, None)
+    except AssertionError as error:
+        print(f"FAIL {case}: {error}", file=sys.stderr)
+        return 1
+    finally:
+        board.close()
+    print(f"PASS {case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
