@@ -200,8 +200,9 @@ def results_for_machines_read_back(checker, readme):
     expect(len(kernel32) > 20, "the imports are not given whole")
     expect(imports["msvcrt.dll"]["first_windows"] == "Windows 98" and
            not imports["msvcrt.dll"]["documented_floor"], f"msvcrt.dll: {imports['msvcrt.dll']}")
-    expect(kernel32["GetTickCount64"] == {"name": "GetTickCount64", "first_windows": "Windows Vista",
-                                          "documented_floor": False}, f"GetTickCount64: {kernel32['GetTickCount64']}")
+    tick = kernel32["GetTickCount64"]
+    expect(tick["first_windows"] == "Windows Vista" and not tick["documented_floor"] and
+           tick["source"].startswith("https://learn.microsoft.com/"), f"GetTickCount64: {tick}")
     counts = document["counts"]
     expect(counts["checks"] == len(checks) and counts["skipped"] == sum(c["status"] == "skipped" for c in checks),
            f"counts {counts}")

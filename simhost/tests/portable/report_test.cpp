@@ -267,6 +267,12 @@ TEST(FileChecks, EachImportIsJudgedAgainstTheOldestWindowsThatHasIt)
               "malloc hello^[.dll)");
     EXPECT_EQ(ImportsInOldWindows(facts).Kind, Outcome::Note);
     EXPECT_EQ(ImportsInOldWindows(PeFacts{}).Kind, Outcome::Pass);
+    // Quobrell's imports: all in Windows 95, by the texts of the 1990s.
+    PeFacts quobrell;
+    quobrell.Imports = {{"KERNEL32.dll", {"GetProcessHeap", "HeapAlloc", "HeapFree"}}, {"USER32.dll", {"MessageBoxA"}}};
+    EXPECT_EQ(ImportsInOldWindows(quobrell).Reason,
+              "in Windows 95 and later, by Microsoft's Win32 reference and MSDN Library of the 1990s (each page and "
+              "its words in the JSON report): 4 (GetProcessHeap HeapAlloc HeapFree MessageBoxA)");
 }
 
 TEST(FileChecks, TheImportsAreCutToTwoLines)
