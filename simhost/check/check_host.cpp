@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "check_table.h"
 #include "entry_stubs.h"
 #include "guarded.h"
 #include "child_runtime.h"
+#include "simhost/cp932.h"
 #include "simhost/host.h"
 #include "simhost/trace.h"
 
@@ -38,7 +40,8 @@ constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)> RuleChecks{
     entries::ContextsOfTheChannel, entries::NothingAfterFree,   entries::ChannelsWithin0To100,
-    entries::TextsNulEndedCp932,   entries::IsOnlineAskedFirst, entries::TextsWithin4KiB};
+    entries::TextsNulEndedCp932,   entries::IsOnlineAskedFirst, entries::TextsWithin4KiB,
+    entries::TextsEndAtCharacters};
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
@@ -212,6 +215,7 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
     serving_ = channel;
     doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
     answered_.clear();
+    userRecords_.clear();
 }
 
 std::string CheckHost::Breach(CallRule rule) const
@@ -305,12 +309,39 @@ void CheckHost::CheckChannel(std::size_t entry, std::int32_t channel)
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): which text, and what it is called
+// A counted string of a user record this host wrote, handed back as if it
+// were a C text: what follows its count is the host's, not a NUL.
+std::optional<std::string> CheckHost::CountedStringAsText(const char* text) const
+{
+    for (const TUserData* user : userRecords_) {
+        const std::array<std::tuple<const char*, const char*, std::uint8_t>, 3> fields{{
+            {"Id", user->Id.Text, user->Id.Length},
+            {"Handle", user->Handle.Text, user->Handle.Length},
+            {"Activity", user->Activity.Text, user->Activity.Length},
+        }};
+        for (const auto& [name, field, count] : fields) {
+            if (text == field && std::string_view(text, ReadableBytes(text, count + 1U)).find('\0') > count) {
+                return std::string("is the ") + name + " of the user record " + EntryName(Entry::GetUserData) +
+                       " wrote, a counted string of " + Count(count, "byte") + ", read as a C text past its count";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
 {
+    if (const std::optional<std::string> counted = CountedStringAsText(text)) {
+        Breaks(CallRule::Text, EntryName(entry) + "'s " + what + " " + *counted);
+        return;
+    }
     std::string bytes;
     const TextProblem problem = WhyNotAText(text, bytes);
     if (!problem.Why.empty()) {
-        Breaks(problem.OnlyLong ? CallRule::LongText : CallRule::Text, EntryName(entry) + "'s " + what + " " + problem.Why);
+        const CallRule rule = problem.Only == TextProblem::Hazard::Long           ? CallRule::LongText
+                              : problem.Only == TextProblem::Hazard::CutCharacter ? CallRule::CutText
+                                                                                  : CallRule::Text;
+        Breaks(rule, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
 }
 
@@ -370,6 +401,7 @@ void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32
     // As a host writes it: a buffer too small crashes here, and is named.
     const HostTouch touch(result, sizeof *result, "entry 13 GetUserData a result buffer");
     std::memcpy(result, &user, sizeof user);
+    userRecords_.push_back(result);
 }
 
 void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
@@ -400,14 +432,22 @@ TextProblem WhyNotAText(const char* address, std::string& text)
                                          : "has no NUL within " + Count(TextScanLimit, "byte")};
     }
     text.assign(address, end);
-    if (!text.empty() &&
-        MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) == 0) {
+    const auto valid = [](std::string_view part) {
+        return part.empty() || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, part.data(),
+                                                   static_cast<int>(part.size()), nullptr, 0) != 0;
+    };
+    if (!valid(text)) {
+        if (IsLeadByte(static_cast<unsigned char>(text.back())) && valid(std::string_view(text).substr(0, end - 1))) {
+            return {"ends inside a double-byte character: its last byte, " + HexBytes(text.substr(end - 1)) +
+                        ", is a lead byte with no trail byte after it",
+                    TextProblem::Hazard::CutCharacter};
+        }
         return {"is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "")};
     }
     if (end >= TextLimit) {
         return {"is " + Count(end, "byte") + " long before its NUL, over the " + std::to_string(TextLimit) +
                     " a host may keep of a text",
-                true};
+                TextProblem::Hazard::Long};
     }
     return {};
 }

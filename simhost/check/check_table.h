@@ -65,6 +65,7 @@ inline constexpr std::string_view ChannelsWithin0To100 = "host.channels_asked_wi
 inline constexpr std::string_view TextsNulEndedCp932 = "host.texts_nul_ended_cp932";
 inline constexpr std::string_view IsOnlineAskedFirst = "host.is_online_asked_first";
 inline constexpr std::string_view TextsWithin4KiB = "host.texts_within_4_kib";
+inline constexpr std::string_view TextsEndAtCharacters = "host.texts_end_at_characters";
 }  // namespace entries
 
 }  // namespace simhost::check

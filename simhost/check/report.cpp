@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fitting_mends.h"
 #include "report_text.h"
 
 namespace simhost::check {
@@ -71,7 +72,8 @@ std::string_view BasisName(Basis basis)
 std::string MendOf(const Reported& check)
 {
     const std::string_view too = check.MendToo;
-    return std::string(check.Row->Mend) + (too.empty() ? "" : "; " + std::string(too));
+    const std::string_view mend = FittingMend(check.Seen.Reason).value_or(check.Row->Mend);
+    return std::string(mend) + (too.empty() ? "" : "; " + std::string(too));
 }
 
 std::string CheckLines(const Reported& check)

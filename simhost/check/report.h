@@ -35,7 +35,8 @@ struct Reported {
 // "rule", "hazard" or "fact".
 [[nodiscard]] std::string_view BasisName(Basis basis);
 
-// The row's mend, and the result's own after it.
+// The mend that fits the result's reason, else the row's; and the result's
+// own after it.
 [[nodiscard]] std::string MendOf(const Reported& check);
 
 // The check's lines, each ended by "\n".

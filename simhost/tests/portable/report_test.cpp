@@ -198,6 +198,29 @@ TEST(CheckReport, AFailOrWarnEndsWithItsMendWithinTheColumns)
     EXPECT_TRUE(long_one.ends_with("\n     mend: mend a\n")) << long_one;
 }
 
+// A reason that names its own cause gets the mend for it, not the row's.
+TEST(CheckReport, AReasonThatNamesItsCauseGetsTheMendThatFits)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"entry 17 SendTelegram's message at 0x00530000 is InputLine's reply, taken back at entry 12 IsOnline",
+         "copy the reply before the next host call"},
+        {"it read byte 1 of the 6 bytes of InputLine's reply, taken back at entry 12", "copy the reply before"},
+        {"Create(0) removed 8 bytes of arguments, not 804 (in table.every_channel)", "no const or var before Host"},
+        {"IsCalled returned 255 with an instance for every channel", "a one-byte result: 0 or 1"},
+        {"entry 17 SendTelegram's message is the Handle of the user record entry 13 GetUserData wrote, a counted "
+         "string of 4 bytes, read as a C text past its count",
+         "a counted string: copy its count bytes, then end"},
+        {"Name's text at 0x0071f6b0 lies in the caller's stack", "never the address of a local array"},
+        {"Name's text is empty: a host shows nothing for it", "constructor never runs without the C runtime"},
+        {"Name's text ends inside a double-byte character", "step over both bytes"},
+    };
+    for (const auto& [reason, mend] : cases) {
+        EXPECT_NE(MendOf(Seen(Rows[0], Outcome::Fail, reason)).find(mend), std::string::npos) << reason;
+    }
+    // Any other reason keeps the row's mend.
+    EXPECT_EQ(MendOf(Seen(Rows[0], Outcome::Fail, "Create(0) removed 0 bytes of arguments, not 804")), "mend a");
+}
+
 TEST(CheckReport, OneNoteNamesEveryCheckNotRunForOneCause)
 {
     const std::vector<Reported> every{Seen(Rows[2], Outcome::NotRun), Seen(Rows[3], Outcome::NotRun),
