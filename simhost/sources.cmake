@@ -7,8 +7,8 @@ set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # the report's texts, choices and writers.
 set(SIMHOST_PORTABLE_SOURCES
   little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
-  check/report_text.cpp check/selection.cpp check/report.cpp check/fitting_mends.cpp check/machine_report.cpp
-  check/file_checks.cpp)
+  check/report_text.cpp check/selection.cpp check/report.cpp check/fitting_mends.cpp check/faults.cpp
+  check/machine_report.cpp check/file_checks.cpp)
 # The plug-in checker behind --check.
 set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/check/faults.h"
 #include "simhost/check/file_checks.h"
 #include "simhost/check/report.h"
 #include "simhost/check/report_text.h"
@@ -219,6 +220,47 @@ TEST(CheckReport, AReasonThatNamesItsCauseGetsTheMendThatFits)
     }
     // Any other reason keeps the row's mend.
     EXPECT_EQ(MendOf(Seen(Rows[0], Outcome::Fail, "Create(0) removed 0 bytes of arguments, not 804")), "mend a");
+}
+
+// One fault, one lead: the check whose rule names the cause, else the first
+// to meet it; each other check of the fault behind it, in order.
+TEST(Faults, ChecksThatMetOneFaultAreOneGroup)
+{
+    const std::vector<FaultSeen> seen{
+        {true, "crash at a.dll+0x10", false},                // 0
+        {false, "", false},                                  // 1: held
+        {true, "breach conv.create: removed 8", false},      // 2
+        {true, "crash at a.dll+0x10", false},                // 3
+        {true, "", false},                                   // 4: its own
+        {true, "breach conv.create: removed 8", false},      // 5
+        {true, "", false},                                   // 6: its own
+        {true, "breach conv.create: removed 8", true},       // 7: the rule broken
+    };
+    const std::vector<Fault> faults = GroupFaults(seen);
+    ASSERT_EQ(faults.size(), 4U);
+    EXPECT_EQ(faults[0].Lead, 0U);
+    EXPECT_EQ(faults[0].Others, std::vector<std::size_t>{3});
+    EXPECT_EQ(faults[1].Lead, 7U);
+    EXPECT_EQ(faults[1].First, 2U);
+    EXPECT_EQ(faults[1].Others, (std::vector<std::size_t>{2, 5}));
+    EXPECT_EQ(faults[2].Lead, 4U);
+    EXPECT_TRUE(faults[2].Others.empty());
+    EXPECT_EQ(faults[3].Lead, 6U);
+    EXPECT_TRUE(GroupFaults(std::vector<FaultSeen>{{false, "x", false}}).empty());
+}
+
+TEST(Faults, TheOthersAreNamedInOneLineWithinTheColumns)
+{
+    EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{}), "");
+    EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{"host.a"}), "     also broke: 1 check (host.a)\n");
+    std::vector<std::string> many;
+    for (int k = 0; k < 40; ++k) {
+        many.push_back("host.check_number_" + std::to_string(k));
+    }
+    const std::string line = AlsoBrokeLine(many);
+    EXPECT_TRUE(line.starts_with("     also broke: 40 checks (host.check_number_0 ")) << line;
+    EXPECT_LE(Widest(line), ReportColumns);
+    EXPECT_NE(line.find("more)"), std::string::npos) << line;
 }
 
 TEST(CheckReport, OneNoteNamesEveryCheckNotRunForOneCause)
