@@ -265,7 +265,9 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
     // Each check starts the exports at another stack alignment.
     Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
     if (!session.Loaded()) {
-        Say(Message::Result, "FAIL " + session.Problem());
+        // Windows refused the file: the checker names why, from the error.
+        Say(Message::Result, session.LoadError() != 0 ? "NOTLOADED " + std::to_string(session.LoadError())
+                                                      : "FAIL " + session.Problem());
         return agreed;
     }
     Verdict verdict;

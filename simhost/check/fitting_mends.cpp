@@ -9,7 +9,7 @@ namespace simhost::check {
 namespace {
 
 // What a reason says, and the mend that fits it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> Mends{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> Mends{{
     {"of InputLine's reply, taken back", "copy the reply before the next host call: until then it is the host's"},
     {"is InputLine's reply, taken back", "copy the reply before the next host call: until then it is the host's"},
     {"removed 8 bytes of arguments, not 804",
@@ -20,6 +20,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> Mends{{
     {"lies in the caller's stack", "return a text in static storage, never the address of a local array"},
     {"'s text is empty",
      "give the text its characters in a constant: a C++ global's constructor never runs without the C runtime"},
+    {"its start-up crashed", "make the DLL's start-up succeed: DllMain, and the constructors the runtime runs "
+                             "there, must return without crashing (check the build: flipped bytes, a CPU's "
+                             "instruction the machine lacks)"},
+    {"its start-up (DllMain", "make DllMain return TRUE, and every constructor the runtime runs there succeed"},
+    {"a DLL it imports was not found",
+     "ship that DLL beside the host's program, or build without it (link its code in statically)"},
     {"ends inside a double-byte character",
      "cut a text only where a character ends: step over both bytes of a double-byte character"},
 }};

@@ -92,13 +92,28 @@ struct Said {
     std::string Doing = "loading";
     bool Crashed = false;
     std::string_view MendToo;  // for a crash at one stack alignment
+    std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
+    bool Returned = false;                   // an export call returned
 };
+
+// Whether what a check's process said it was doing is a call of an export.
+bool IsExportCall(std::string_view doing)
+{
+    return std::any_of(PluginExports.begin(), PluginExports.end(), [&](const PluginExport& e) {
+        return doing.starts_with(e.Name) && doing.substr(e.Name.size()).starts_with('(');
+    });
+}
 
 Said Understand(const std::vector<Decoded>& messages)
 {
     Said said;
     for (const Decoded& message : messages) {
         const std::string& text = message.Text;
+        // What runs next, or the result, comes only once the call before returned.
+        if ((message.Kind == Message::Doing || message.Kind == Message::Result) && !said.Crashed &&
+            IsExportCall(said.Doing)) {
+            said.Returned = true;
+        }
         switch (message.Kind) {
         case Message::Doing: said.Doing = text; break;
         case Message::Convention: {
@@ -139,6 +154,11 @@ Said Understand(const std::vector<Decoded>& messages)
         }
         case Message::Result: {
             const auto [kind, reason] = FirstWord(text);
+            if (kind == "NOTLOADED") {
+                said.NotLoaded = static_cast<std::uint32_t>(std::stoul(std::string(reason)));
+                said.Result = Verdict{Outcome::Fail, {}};
+                break;
+            }
             said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
                                   : kind == "WARN"   ? Outcome::Warn
                                   : kind == "NOTRUN" ? Outcome::NotRun
@@ -155,6 +175,8 @@ Said Understand(const std::vector<Decoded>& messages)
 
 struct Gathered {
     Verdict Seen;
+    std::optional<std::uint32_t> NotLoaded;
+    bool Returned = false;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
     std::string_view MendToo;
@@ -259,6 +281,8 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.Breaches = said.Breaches;
     gathered.Seen = Judged(run, said, quietMs);
     gathered.MendToo = said.MendToo;
+    gathered.NotLoaded = said.NotLoaded;
+    gathered.Returned = said.Returned;
     return gathered;
 }
 
@@ -326,6 +350,38 @@ std::string Listed(const std::vector<std::string>& names)
     return listed;
 }
 
+// Why Windows would not load the file, from LoadLibraryA's error: a
+// start-up that crashed (Windows gives the exception's status) or failed,
+// or a DLL or function it imports that is not there.
+std::string WhyNotLoaded(std::uint32_t error, const PeFacts& facts)
+{
+    const std::string head = "Windows does not load the plug-in: ";
+    if (error >= 0x80000000U) {
+        return head + "its start-up crashed with exception " + HexWord(error) + ExceptionName(error) +
+               ", and a DLL whose start-up fails is refused wherever it is loaded";
+    }
+    if (error == ERROR_DLL_INIT_FAILED) {
+        return head + "its start-up (DllMain, or the constructors its runtime runs there) failed or crashed";
+    }
+    if (error == ERROR_MOD_NOT_FOUND) {
+        std::vector<std::string> missing;
+        for (const ImportedDll& dll : facts.Imports) {
+            // As the loader looks for it, without running it.
+            if (HMODULE found = LoadLibraryExA(dll.Name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); found != nullptr) {
+                FreeLibrary(found);
+            } else {
+                missing.push_back(dll.Name);
+            }
+        }
+        return head + (missing.empty() ? std::string("a DLL it imports was not found")
+                                       : "a DLL it imports was not found: " + Listed(missing));
+    }
+    if (error == ERROR_PROC_NOT_FOUND) {
+        return head + "a function it imports is not in the DLL it names";
+    }
+    return head + "LoadLibraryA failed with error " + std::to_string(error);
+}
+
 std::string FileName(const std::string& shown)
 {
     const std::size_t slash = shown.find_last_of("\\/");
@@ -388,6 +444,9 @@ public:
     [[nodiscard]] bool Grouped(const CheckRow& row) const { return !missing_.empty() && row.OnFile == nullptr; }
     [[nodiscard]] const std::string& GroupedWhy() const { return missingWhy_; }
     [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
+    // Why Windows refused the plug-in in a check's process; empty while it
+    // loads. Once refused, nothing that runs it can run.
+    [[nodiscard]] const std::string& NotLoaded() const { return notLoaded_; }
 
     [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
     {
@@ -400,10 +459,16 @@ public:
         } else if (Grouped(row)) {
             reported.Seen = {Outcome::NotRun, missingWhy_};
             reported.InGroupNote = true;
+        } else if (!notLoaded_.empty()) {
+            reported.Seen = {Outcome::NotRun, "Windows does not load the plug-in"};
+            reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
             InProcess(row, reported);
         } else if (!callsMade_) {
             reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
+        } else if (!returned_) {
+            // Nothing is judged on calls never made.
+            reported.Seen = {Outcome::NotRun, "not run: no export call returned in any check's process"};
         } else {
             const auto breach = breaches_.find(row.Name);
             reported.Seen =
@@ -419,8 +484,14 @@ private:
     {
         Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
         callsMade_ = true;
+        returned_ = returned_ || gathered.Returned;
         Verdict& seen = reported.Seen;
         seen = std::move(gathered.Seen);
+        if (gathered.NotLoaded.has_value()) {
+            notLoaded_ = WhyNotLoaded(*gathered.NotLoaded, facts_);
+            seen = {Outcome::Fail, notLoaded_};
+            return;
+        }
         reported.MendToo = gathered.MendToo;
         for (const auto& [name, reason] : gathered.Conventions) {
             const CheckRow* judged = FindCheck(name);
@@ -445,6 +516,8 @@ private:
     // and whether they held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
     bool callsMade_ = false;
+    bool returned_ = false;
+    std::string notLoaded_;
 };
 
 }  // namespace
@@ -495,12 +568,25 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         if (chosen.Value()[k].What == Chosen::NotChosen) {
             continue;
         }
+        const bool loaded = run.NotLoaded().empty();
         results.push_back(run.Run(table[k], chosen.Value()[k]));
         const Reported& reported = results.back();
-        if (reported.InGroupNote && reported.Row == grouped.front().Row) {
+        if (reported.InGroupNote && !grouped.empty() && reported.Row == grouped.front().Row) {
             terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
         } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
             terminal.Write(CheckLines(reported));
+        }
+        if (loaded && !run.NotLoaded().empty()) {
+            // What can no longer run, said at once in one NOTE.
+            std::vector<Reported> after;
+            for (std::size_t later = k + 1; later < table.size(); ++later) {
+                if (chosen.Value()[later].What == Chosen::Run && table[later].OnFile == nullptr) {
+                    after.push_back({&table[later], {Outcome::NotRun, {}}, 0, true, {}});
+                }
+            }
+            if (!after.empty()) {
+                terminal.Write(GroupNote(after, "Windows does not load the plug-in", table));
+            }
         }
     }
     if (!run.JobProblem().empty()) {
