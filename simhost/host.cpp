@@ -140,6 +140,18 @@ std::string EntryName(std::size_t entry)
     }
 }
 
+std::size_t EntryArgumentBytes(std::size_t entry)
+{
+    switch (entry) {
+    case Entry::SendLine:
+    case Entry::InputLine:
+    case Entry::IsOnline: return 8;
+    case Entry::GetUserData: return 12;
+    case Entry::SendTelegram: return 16;
+    default: return 0;
+    }
+}
+
 SimulatedHost::SimulatedHost(const Board& board, std::int32_t channel, Terminal& terminal, bool trace)
     : board_(board), channel_(channel), terminal_(terminal), trace_(trace)
 {

@@ -90,5 +90,8 @@ private:
 // The host's names for the entries the plug-in uses, "entry 13 GetUserData";
 // "entry 5" for the others.
 [[nodiscard]] std::string EntryName(std::size_t entry);
+// The bytes of arguments an entry the plug-in uses removes on return, as a
+// stdcall function does; 0 for the others.
+[[nodiscard]] std::size_t EntryArgumentBytes(std::size_t entry);
 
 }  // namespace simhost

@@ -46,6 +46,19 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
 
+// Whether the code an entry returns to took the entry for a cdecl
+// function: it removes the arguments again ("add esp, N") that the entry
+// removed already, as compilers that push arguments do after a cdecl call.
+std::optional<std::string> CdeclCallSite(std::uint32_t returnAddress, std::size_t bytes)
+{
+    const auto* after = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(returnAddress));  // NOLINT(performance-no-int-to-ptr)
+    if (bytes == 0 || ReadableBytes(after, 3) != 3 || after[0] != 0x83 || after[1] != 0xC4 || after[2] != bytes) {
+        return std::nullopt;
+    }
+    const std::string n = std::to_string(bytes);
+    return "removes its " + n + " bytes of arguments again after it returned (add esp, " + n + ")";
+}
+
 CheckHost& Host()
 {
     if (Current == nullptr) {
@@ -252,6 +265,10 @@ void CheckHost::Enter(std::size_t entry)
     if (state.HasSse != 0 && (state.Mxcsr & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
         Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
             Hex4(HostMxcsr));
+    }
+    if (const std::optional<std::string> site = CdeclCallSite(state.ReturnAddress, EntryArgumentBytes(entry))) {
+        Say(Message::Convention, std::string(conv::EntriesCalledStdcall) + " " + where + " from code that " + *site +
+                                     ": the plug-in's pointer type for " + EntryName(entry) + " is not stdcall");
     }
     if (ReplyBlock && !ReplyBlock->Revoked()) {
         ReplyTakenBack = "taken back at " + EntryName(entry) + ", the next host call";

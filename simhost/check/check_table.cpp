@@ -200,6 +200,12 @@ constexpr std::array Table{
           "save and restore the FPU control word in DllMain; do not reset the FPU", &ConventionKept),
     Calls(conv::MxcsrKeptByLoad, "Loading and freeing the DLL leave MXCSR as the host set it.",
           "save and restore MXCSR in DllMain", &MxcsrKept),
+    Calls(conv::EntriesCalledStdcall,
+          "The plug-in calls each host entry as the stdcall function it is: the entry removes its arguments, and "
+          "the caller does not remove them again.",
+          "declare the pointer type it calls that entry through stdcall: ZV_STDCALL (__stdcall, WINAPI) in C, "
+          "stdcall; in Pascal",
+          &ConventionKept),
 };
 
 // One function per row, and names that are all different.

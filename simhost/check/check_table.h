@@ -54,6 +54,7 @@ inline constexpr std::string_view X87StackEmpty = "conv.x87_stack_empty";
 inline constexpr std::string_view X87NoPendingException = "conv.x87_no_pending_exception";
 inline constexpr std::string_view FpuControlWordKeptByLoad = "conv.fpu_control_word_kept_by_load";
 inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
+inline constexpr std::string_view EntriesCalledStdcall = "conv.entries_called_stdcall";
 }  // namespace conv
 
 // The checks of the host entries' rules, which every call of every check

@@ -135,6 +135,22 @@ Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict
     return tally;
 }
 
+void CountFaults(Tally& tally, std::span<const Reported> checks, std::span<const Fault> faults, bool strict)
+{
+    const auto broke = [&](std::size_t k) {
+        const Outcome kind = checks[k].Seen.Kind;
+        return kind == Outcome::Fail || (strict && kind == Outcome::Warn);
+    };
+    tally.Faults = 0;
+    tally.BrokeNames.clear();
+    for (const Fault& fault : faults) {
+        if (broke(fault.Lead) || std::any_of(fault.Others.begin(), fault.Others.end(), broke)) {
+            ++tally.Faults;
+            tally.BrokeNames.push_back(checks[fault.Lead].Row->Name);
+        }
+    }
+}
+
 std::string ListText(std::span<const CheckRow> table)
 {
     std::string text;

@@ -12,6 +12,7 @@
 
 #include "check_table.h"
 #include "checks.h"
+#include "faults.h"
 #include "summary.h"
 
 namespace simhost::check {
@@ -23,6 +24,8 @@ struct Reported {
     std::uint32_t Milliseconds = 0;
     bool InGroupNote = false;  // not run for a cause that one NOTE names for all
     std::string_view MendToo;  // a mend for this result's own cause, after the row's
+    std::string FaultKey;      // the fault it met, shared by the checks that met it (faults.h)
+    bool NamesCause = false;   // its own rule, or its reason, names that fault's cause
 };
 
 // "PASS", "FAIL", "WARN", "NOTE" or "SKIP".
@@ -50,6 +53,8 @@ struct Reported {
 
 // With `strict`, a WARN breaks too.
 [[nodiscard]] Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict);
+// The faults that broke a check, and their leads as the checks named.
+void CountFaults(Tally& tally, std::span<const Reported> checks, std::span<const Fault> faults, bool strict);
 
 // Every check of the table, one line each: what its breach gives, its name
 // and its rule.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "check_table.h"
 #include "checks.h"
 #include "exports.h"
+#include "faults.h"
+#include "fitting_mends.h"
 #include "machine_report.h"
 #include "output_file.h"
 #include "pe_file.h"
@@ -94,7 +97,24 @@ struct Said {
     std::string_view MendToo;  // for a crash at one stack alignment
     std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
     bool Returned = false;                   // an export call returned
+    std::string CrashedAt;                   // the exception and where: a module and offset, else the address
+    std::set<std::string, std::less<>> ReturnedExports;  // by name: each call comes at the next alignment
 };
+
+std::string_view ExportOf(std::string_view doing)
+{
+    return doing.substr(0, doing.find('('));
+}
+
+// "<code> <address> [<module>+<offset>] ...": the exception and its place.
+std::string CrashPlace(std::string_view said)
+{
+    const auto [code, rest] = FirstWord(said);
+    const auto [address, after] = FirstWord(rest);
+    const auto [module, detail] = FirstWord(after);
+    (void)detail;
+    return std::string(code) + " at " + std::string(module.find('+') != std::string_view::npos ? module : address);
+}
 
 // Whether what a check's process said it was doing is a call of an export.
 bool IsExportCall(std::string_view doing)
@@ -113,6 +133,7 @@ Said Understand(const std::vector<Decoded>& messages)
         if ((message.Kind == Message::Doing || message.Kind == Message::Result) && !said.Crashed &&
             IsExportCall(said.Doing)) {
             said.Returned = true;
+            said.ReturnedExports.emplace(ExportOf(said.Doing));
         }
         switch (message.Kind) {
         case Message::Doing: said.Doing = text; break;
@@ -133,13 +154,17 @@ Said Understand(const std::vector<Decoded>& messages)
             const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
             said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
             said.Crashed = true;
+            said.CrashedAt = CrashPlace(text);
             break;
         }
         case Message::Aligned:
             if (said.Crashed) {
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";
-                said.MendToo = "if it crashes at some alignments only, build with -mincoming-stack-boundary=2 or "
-                               "-mstackrealign";
+                // Only where the same export returned at another alignment.
+                if (said.ReturnedExports.contains(ExportOf(said.Doing))) {
+                    said.MendToo = "it returned at another stack alignment: build with -mincoming-stack-boundary=2 "
+                                   "or -mstackrealign";
+                }
             }
             break;
         case Message::Hazard:
@@ -177,6 +202,7 @@ struct Gathered {
     Verdict Seen;
     std::optional<std::uint32_t> NotLoaded;
     bool Returned = false;
+    std::string CrashedAt;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
     std::string_view MendToo;
@@ -282,6 +308,7 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.Seen = Judged(run, said, quietMs);
     gathered.MendToo = said.MendToo;
     gathered.NotLoaded = said.NotLoaded;
+    gathered.CrashedAt = said.CrashedAt;
     gathered.Returned = said.Returned;
     return gathered;
 }
@@ -291,14 +318,15 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
 // check's FAIL (a WARN for a check that rests on a hazard). Broken there
 // too, it is that check's alone; and a check that runs before the rule's
 // runs nothing that one does not.
-void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
-                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
+// Returns the rule's check whose breach the verdict now is, if any.
+std::string JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                          std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
 {
     const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
         if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
             ruleHeld[std::string(row.Name)] = !broken(seen);
-            return;
+            return broken(seen) ? std::string(row.Name) : std::string();
         }
     }
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
@@ -309,9 +337,37 @@ void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>
             const CheckRow* judged = FindCheck(name);
             seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
                     breach->second};
-            return;
+            return name;
         }
     }
+    return {};
+}
+
+// The fault a broken check met, as a key the checks that met it share:
+// the cause its reason names, else the first calling-convention breach
+// its process saw before it crashed, else the rule's breach it is, else
+// where it crashed.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, const std::string& convention,
+                     const std::string& ruleBreach, const std::string& crashedAt)
+{
+    const auto cause = [](std::string_view reason, const std::string& otherwise) {
+        const std::optional<std::string_view> mend = FittingMend(reason);
+        return mend ? "cause " + std::string(*mend) : otherwise;
+    };
+    if (seen.Kind != Outcome::Fail && seen.Kind != Outcome::Warn) {
+        return {};
+    }
+    if (FittingMend(seen.Reason)) {
+        return cause(seen.Reason, {});
+    }
+    if (!conventionBreach.empty() && !crashedAt.empty()) {
+        return cause(convention, "breach " + conventionBreach);
+    }
+    if (!ruleBreach.empty()) {
+        return "breach " + ruleBreach;
+    }
+    return crashedAt.empty() ? std::string() : "crash " + crashedAt;
 }
 
 // A FAIL rests on a rule only: what breaks a check that rests on a hazard
@@ -451,7 +507,7 @@ public:
     [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
     {
         const DWORD began = GetTickCount();
-        Reported reported{&row, {}, 0, false, {}};
+        Reported reported{&row, {}, 0, false, {}, {}, false};
         if (choice.What == Chosen::Skipped) {
             reported.Seen = {Outcome::Skipped, choice.Reason};
         } else if (row.OnFile != nullptr) {
@@ -473,6 +529,9 @@ public:
             const auto breach = breaches_.find(row.Name);
             reported.Seen =
                 row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
+            reported.FaultKey = FaultKey(reported.Seen, std::string(row.Name), reported.Seen.Reason,
+                                         std::string(row.Name), {});
+            reported.NamesCause = true;
         }
         reported.Seen = OnItsBasis(row, std::move(reported.Seen));
         reported.Milliseconds = GetTickCount() - began;
@@ -501,7 +560,15 @@ private:
             }
             breaches_.emplace(name, reason + " (in " + std::string(row.Name) + ")");
         }
-        JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+        std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+        // A rule's own check that crashed met the crash, not its rule.
+        if (rule == row.Name && !gathered.CrashedAt.empty()) {
+            rule.clear();
+        }
+        const auto& first = gathered.Conventions;
+        reported.FaultKey = FaultKey(seen, first.empty() ? std::string() : first.front().first,
+                                     first.empty() ? std::string() : first.front().second, rule, gathered.CrashedAt);
+        reported.NamesCause = rule == row.Name || FittingMend(seen.Reason).has_value();
     }
 
     const std::string& path_;
@@ -560,41 +627,69 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         const Chosen what = chosen.Value()[k].What;
         notChosen += what == Chosen::NotChosen ? 1 : 0;
         if (what == Chosen::Run && run.Grouped(table[k])) {
-            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
+            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}, {}, false});
         }
     }
     std::vector<Reported> results;
+    std::vector<std::string> notesAfter;  // by result: a NOTE for the checks that can no longer run
     for (std::size_t k = 0; k < table.size(); ++k) {
         if (chosen.Value()[k].What == Chosen::NotChosen) {
             continue;
         }
         const bool loaded = run.NotLoaded().empty();
         results.push_back(run.Run(table[k], chosen.Value()[k]));
-        const Reported& reported = results.back();
-        if (reported.InGroupNote && !grouped.empty() && reported.Row == grouped.front().Row) {
-            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
-        } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
-            terminal.Write(CheckLines(reported));
-        }
+        notesAfter.emplace_back();
         if (loaded && !run.NotLoaded().empty()) {
-            // What can no longer run, said at once in one NOTE.
             std::vector<Reported> after;
             for (std::size_t later = k + 1; later < table.size(); ++later) {
                 if (chosen.Value()[later].What == Chosen::Run && table[later].OnFile == nullptr) {
-                    after.push_back({&table[later], {Outcome::NotRun, {}}, 0, true, {}});
+                    after.push_back({&table[later], {Outcome::NotRun, {}}, 0, true, {}, {}, false});
                 }
             }
             if (!after.empty()) {
-                terminal.Write(GroupNote(after, "Windows does not load the plug-in", table));
+                notesAfter.back() = GroupNote(after, "Windows does not load the plug-in", table);
             }
         }
+    }
+    // One fault, one FAIL: said once, where its first check stands.
+    std::vector<FaultSeen> seen;
+    for (const Reported& reported : results) {
+        const Outcome kind = reported.Seen.Kind;
+        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
+    }
+    const std::vector<Fault> faults = GroupFaults(seen);
+    std::vector<const Fault*> faultAt(results.size(), nullptr);
+    std::vector<bool> shownInFault(results.size(), false);
+    for (const Fault& fault : faults) {
+        faultAt[fault.First] = &fault;
+        shownInFault[fault.Lead] = true;
+        for (const std::size_t other : fault.Others) {
+            shownInFault[other] = true;
+        }
+    }
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const Reported& reported = results[k];
+        if (const Fault* fault = faultAt[k]) {
+            std::vector<std::string> others;
+            for (const std::size_t other : fault->Others) {
+                others.emplace_back(results[other].Row->Name);
+            }
+            terminal.Write(CheckLines(results[fault->Lead]) + AlsoBrokeLine(others));
+        } else if (reported.InGroupNote && !grouped.empty() && reported.Row == grouped.front().Row) {
+            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+        } else if (!reported.InGroupNote && !shownInFault[k] &&
+                   (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
+            terminal.Write(CheckLines(reported));
+        }
+        terminal.Write(notesAfter[k]);
     }
     if (!run.JobProblem().empty()) {
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
                                run.JobProblem() + "): what a plug-in starts may outlive the checker"));
     }
 
-    const Tally tally = Count(results, notChosen, settings.Strict);
+    Tally tally = Count(results, notChosen, settings.Strict);
+    CountFaults(tally, results, faults, settings.Strict);
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);

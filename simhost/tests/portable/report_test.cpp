@@ -178,7 +178,7 @@ TEST(CheckSelection, OnlyAndSkipChooseByGlob)
 
 Reported Seen(const CheckRow& row, Outcome kind, std::string reason = {})
 {
-    return {&row, {kind, std::move(reason)}, 0, false, {}};
+    return {&row, {kind, std::move(reason)}, 0, false, {}, {}, false};
 }
 
 TEST(CheckReport, AFailOrWarnEndsWithItsMendWithinTheColumns)
