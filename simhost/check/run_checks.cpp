@@ -7,24 +7,26 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <set>
 #include <optional>
 #include <vector>
 
-#include "check_host.h"
-#include "check_process.h"
-#include "check_table.h"
-#include "checks.h"
-#include "exports.h"
-#include "faults.h"
-#include "fitting_mends.h"
-#include "machine_report.h"
-#include "output_file.h"
-#include "pe_file.h"
-#include "protocol.h"
-#include "report.h"
-#include "report_text.h"
-#include "selection.h"
+#include "simhost/check/harness/check_host.h"
+#include "simhost/check/harness/check_process.h"
+#include "simhost/check/harness/child_verdict.h"
+#include "simhost/check/harness/child_runtime.h"
+#include "simhost/check/rules/check_table.h"
+#include "simhost/check/rules/verdicts.h"
+#include "simhost/check/checks.h"
+#include "simhost/check/words/exports.h"
+#include "simhost/check/report/faults.h"
+#include "simhost/check/report/fitting_mends.h"
+#include "simhost/check/report/machine_report.h"
+#include "simhost/check/harness/output_file.h"
+#include "simhost/check/file/pe_file.h"
+#include "simhost/check/harness/protocol.h"
+#include "simhost/check/report/report.h"
+#include "simhost/check/words/report_text.h"
+#include "simhost/check/report/selection.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -33,355 +35,7 @@ namespace simhost::check {
 
 namespace {
 
-// The exceptions a plug-in's crash is seen with, by name.
-constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
-    {0xC0000005, "access violation"},
-    {0xC00000FD, "stack overflow"},
-    {0xC0000094, "integer division by zero"},
-    {0xC0000095, "integer overflow"},
-    {0xC000001D, "illegal instruction"},
-    {0xC0000096, "privileged instruction"},
-    {0x80000003, "breakpoint"},
-    {0xC000008C, "array bounds exceeded"},
-    {0xC000008D, "floating-point denormal operand"},
-    {0xC000008E, "floating-point division by zero"},
-    {0xC000008F, "floating-point inexact result"},
-    {0xC0000090, "floating-point invalid operation"},
-    {0xC0000091, "floating-point overflow"},
-    {0xC0000092, "floating-point stack check"},
-    {0xC0000093, "floating-point underflow"},
-    {0xC0000409, "stack buffer overrun: a security check of the compiler's runtime ended it"},
-    {0xC00002B4, "floating-point faults, SSE"},
-    {0xC00002B5, "floating-point traps, SSE"},
-}};
-
-std::string ExceptionName(std::uint32_t code)
-{
-    const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
-                                     [&](const auto& entry) { return entry.first == code; });
-    return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
-}
-
-// A CRASH line: code, address, module+offset, what was overrun.
-std::string CrashReason(std::string_view said)
-{
-    const std::size_t space = said.find(' ');
-    const std::string code(said.substr(0, space));
-    std::string_view rest = space == std::string_view::npos ? std::string_view() : said.substr(space + 1);
-    const std::size_t next = rest.find(' ');
-    std::string where(rest.substr(0, next));
-    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-    std::string detail;
-    if (!rest.empty() && rest.find('+') != std::string_view::npos && rest.find('+') < rest.find(' ')) {
-        const std::size_t after = rest.find(' ');
-        where = std::string(rest.substr(0, after));
-        rest = after == std::string_view::npos ? std::string_view() : rest.substr(after + 1);
-    }
-    if (!rest.empty()) {
-        detail = ": it " + std::string(rest);
-    }
-    return "crashed with exception " + code + ExceptionName(static_cast<std::uint32_t>(std::stoul(code, nullptr, 16))) +
-           " at " + where + detail;
-}
-
-// What a check's process said: its result, if it said one, the message
-// boxes it caught and the calling-convention rules broken; `doing` ends as
-// the last thing it started.
-struct Said {
-    std::optional<Verdict> Result;
-    std::vector<std::string> Boxes;
-    std::vector<std::pair<std::string, std::string>> Conventions;
-    std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
-    std::string Doing = "loading";
-    bool Crashed = false;
-    std::string_view MendToo;  // for a crash at one stack alignment
-    std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
-    bool Returned = false;                   // an export call returned
-    std::string CrashedAt;                   // the exception and where: a module and offset, else the address
-    std::set<std::string, std::less<>> ReturnedExports;  // by name: each call comes at the next alignment
-};
-
-std::string_view ExportOf(std::string_view doing)
-{
-    return doing.substr(0, doing.find('('));
-}
-
-// "<code> <address> [<module>+<offset>] ...": the exception and its place.
-std::string CrashPlace(std::string_view said)
-{
-    const auto [code, rest] = FirstWord(said);
-    const auto [address, after] = FirstWord(rest);
-    const auto [module, detail] = FirstWord(after);
-    (void)detail;
-    return std::string(code) + " at " + std::string(module.find('+') != std::string_view::npos ? module : address);
-}
-
-// Whether what a check's process said it was doing is a call of an export.
-bool IsExportCall(std::string_view doing)
-{
-    return std::any_of(PluginExports.begin(), PluginExports.end(), [&](const PluginExport& e) {
-        return doing.starts_with(e.Name) && doing.substr(e.Name.size()).starts_with('(');
-    });
-}
-
-Said Understand(const std::vector<Decoded>& messages)
-{
-    Said said;
-    for (const Decoded& message : messages) {
-        const std::string& text = message.Text;
-        // What runs next, or the result, comes only once the call before returned.
-        if ((message.Kind == Message::Doing || message.Kind == Message::Result) && !said.Crashed &&
-            IsExportCall(said.Doing)) {
-            said.Returned = true;
-            said.ReturnedExports.emplace(ExportOf(said.Doing));
-        }
-        switch (message.Kind) {
-        case Message::Doing: said.Doing = text; break;
-        case Message::Convention: {
-            const auto [check, reason] = FirstWord(text);
-            said.Conventions.emplace_back(check, reason);
-            break;
-        }
-        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": " + Quoted(text)); break;
-        case Message::Entry:
-            said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
-                                                       ", whose arguments this host does not know"};
-            break;
-        case Message::Crash: {
-            // A crash after a failing result, as of a thread left running,
-            // adds to its reason.
-            const std::string crash = CrashReason(text) + " during " + said.Doing;
-            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
-            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
-            said.Crashed = true;
-            said.CrashedAt = CrashPlace(text);
-            break;
-        }
-        case Message::Aligned:
-            if (said.Crashed) {
-                said.Result->Reason += ", entered with ESP at " + text + " mod 16";
-                // Only where the same export returned at another alignment.
-                if (said.ReturnedExports.contains(ExportOf(said.Doing))) {
-                    said.MendToo = "it returned at another stack alignment: build with -mincoming-stack-boundary=2 "
-                                   "or -mstackrealign";
-                }
-            }
-            break;
-        case Message::Hazard:
-            if (said.Crashed) {
-                said.Result->Kind = Outcome::Warn;
-            }
-            break;
-        case Message::Breach: {
-            const auto [check, reason] = FirstWord(text);
-            said.Breaches[std::string(check)] = reason;
-            break;
-        }
-        case Message::Result: {
-            const auto [kind, reason] = FirstWord(text);
-            if (kind == "NOTLOADED") {
-                said.NotLoaded = static_cast<std::uint32_t>(std::stoul(std::string(reason)));
-                said.Result = Verdict{Outcome::Fail, {}};
-                break;
-            }
-            said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
-                                  : kind == "WARN"   ? Outcome::Warn
-                                  : kind == "NOTRUN" ? Outcome::NotRun
-                                                     : Outcome::Pass,
-                                  std::string(reason)};
-            break;
-        }
-        case Message::Alive:
-        case Message::Count: break;
-        }
-    }
-    return said;
-}
-
-struct Gathered {
-    Verdict Seen;
-    std::optional<std::uint32_t> NotLoaded;
-    bool Returned = false;
-    std::string CrashedAt;
-    std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
-    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
-    std::string_view MendToo;
-};
-
-// An exit status as a person reads it: an exception code in hex, named.
-std::string Status(DWORD status)
-{
-    if (status >= 0x80000000U) {
-        return HexWord(status) + ExceptionName(status);
-    }
-    return std::to_string(status);
-}
-
-std::string Seconds(DWORD ms)
-{
-    return std::to_string(ms / 1000) + " s";
-}
-
-// Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
-// it is, every other byte as \xNN.
-std::string Bytes(std::string_view raw)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    std::string shown;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            shown.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
-        }
-    }
-    return shown;
-}
-
-// What a check's process did, as its verdict: it holds only when the
-// process reported to the end and then ended as agreed, in its time.
-Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
-{
-    const std::string& doing = said.Doing;
-    std::optional<Verdict>& result = said.Result;
-    // A crash ends the process there, whatever it is judged.
-    const bool failed = result.has_value() &&
-                        (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun || said.Crashed);
-    switch (run.How) {
-    case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
-    case ChildRun::End::Tampered:
-        return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
-                                   ": \"" + Bytes(run.Problem) + "\""};
-    case ChildRun::End::Flooded:
-        return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
-                                   " bytes) during " + doing};
-    case ChildRun::End::Quiet:
-        if (failed) {
-            return *result;
-        }
-        if (result.has_value()) {
-            return {Outcome::Fail, "its process had not ended " + Seconds(quietMs) + " after its last check"};
-        }
-        return {Outcome::Fail, "hung: " + doing + " had neither returned nor called the host after " + Seconds(quietMs)};
-    case ChildRun::End::Exited: break;
-    }
-    if (failed) {
-        return *result;
-    }
-    if (!result.has_value()) {
-        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended past the checker's crash filter, "
-                                                                "with status "
-                                                              : "the plug-in ended the process with exit status ") +
-                                   Status(run.ExitStatus) + " during " + doing};
-    }
-    if (!run.AgreedExit) {
-        return {Outcome::Fail, "after its last check the process ended with exit status " + Status(run.ExitStatus) +
-                                   ", not the checker's, during " + doing};
-    }
-    Verdict verdict = *result;
-    const std::vector<std::string>& boxes = said.Boxes;
-    if (!boxes.empty() && verdict.Kind == Outcome::Pass) {
-        verdict = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
-                                             (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
-                                                               : "") +
-                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
-    }
-    if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
-        verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
-                                             " to standard output or error, which a host does not read, from " +
-                                             Quoted(run.Output) + (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
-    }
-    return verdict;
-}
-
-Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
-{
-    const ChildRun run = RunCheckProcess(name, path, quietMs);
-    if (jobProblem.empty()) {
-        jobProblem = run.JobProblem;
-    }
-    Said said = Understand(run.Messages);
-    Gathered gathered;
-    gathered.Conventions = said.Conventions;
-    gathered.Breaches = said.Breaches;
-    gathered.Seen = Judged(run, said, quietMs);
-    gathered.MendToo = said.MendToo;
-    gathered.NotLoaded = said.NotLoaded;
-    gathered.CrashedAt = said.CrashedAt;
-    gathered.Returned = said.Returned;
-    return gathered;
-}
-
-// A rule of the host's entries broken in this check, though the rule's own
-// check on every channel held: what this check's answers led to is this
-// check's FAIL (a WARN for a check that rests on a hazard). Broken there
-// too, it is that check's alone; and a check that runs before the rule's
-// runs nothing that one does not.
-// Returns the rule's check whose breach the verdict now is, if any.
-std::string JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
-                          std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
-{
-    const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
-    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-        if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
-            ruleHeld[std::string(row.Name)] = !broken(seen);
-            return broken(seen) ? std::string(row.Name) : std::string();
-        }
-    }
-    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-        const std::string name(RuleCheck(static_cast<CallRule>(rule)));
-        const auto breach = seenHere.find(name);
-        const auto held = ruleHeld.find(name);
-        if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
-            const CheckRow* judged = FindCheck(name);
-            seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
-                    breach->second};
-            return name;
-        }
-    }
-    return {};
-}
-
-// The fault a broken check met, as a key the checks that met it share:
-// the cause its reason names, else the first calling-convention breach
-// its process saw before it crashed, else the rule's breach it is, else
-// where it crashed.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, const std::string& convention,
-                     const std::string& ruleBreach, const std::string& crashedAt)
-{
-    const auto cause = [](std::string_view reason, const std::string& otherwise) {
-        const std::optional<std::string_view> mend = FittingMend(reason);
-        return mend ? "cause " + std::string(*mend) : otherwise;
-    };
-    if (seen.Kind != Outcome::Fail && seen.Kind != Outcome::Warn) {
-        return {};
-    }
-    if (FittingMend(seen.Reason)) {
-        return cause(seen.Reason, {});
-    }
-    if (!conventionBreach.empty() && !crashedAt.empty()) {
-        return cause(convention, "breach " + conventionBreach);
-    }
-    if (!ruleBreach.empty()) {
-        return "breach " + ruleBreach;
-    }
-    return crashedAt.empty() ? std::string() : "crash " + crashedAt;
-}
-
-// A FAIL rests on a rule only: what breaks a check that rests on a hazard
-// is a WARN, and one that states a fact at most a NOTE.
-Verdict OnItsBasis(const CheckRow& row, Verdict seen)
-{
-    if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
-        seen.Kind = Outcome::Warn;
-    }
-    if (row.RestsOn == Basis::Fact && (seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn)) {
-        seen.Kind = Outcome::Note;
-    }
-    return seen;
-}
+constexpr std::string_view NotLoadedNote = "Windows does not load the plug-in";
 
 // The eight exports the file lacks by their plain names: without them no
 // check that runs the plug-in can.
@@ -438,6 +92,30 @@ std::string WhyNotLoaded(std::uint32_t error, const PeFacts& facts)
     return head + "LoadLibraryA failed with error " + std::to_string(error);
 }
 
+// The fault a broken check met, as a key the checks that met it share:
+// the cause its reason names, else the first calling-convention breach
+// its process saw before it crashed, else the rule's breach it is, else
+// where it crashed.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, const std::string& convention,
+                     const std::string& ruleBreach, const std::string& crashedAt)
+{
+    if (seen.Kind != Outcome::Fail && seen.Kind != Outcome::Warn) {
+        return {};
+    }
+    if (const std::optional<std::string_view> mend = FittingMend(seen.Reason)) {
+        return "cause " + std::string(*mend);
+    }
+    if (!conventionBreach.empty() && !crashedAt.empty()) {
+        const std::optional<std::string_view> mend = FittingMend(convention);
+        return mend ? "cause " + std::string(*mend) : "breach " + conventionBreach;
+    }
+    if (!ruleBreach.empty()) {
+        return "breach " + ruleBreach;
+    }
+    return crashedAt.empty() ? std::string() : "crash " + crashedAt;
+}
+
 std::string FileName(const std::string& shown)
 {
     const std::size_t slash = shown.find_last_of("\\/");
@@ -485,7 +163,19 @@ Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& show
     return facts;
 }
 
-// One run of the checks chosen, in the table's order, with what the earlier
+enum class RunPass { HostRules, Others, FromCalls };
+
+RunPass PassOf(const CheckRow& row)
+{
+    if (row.FromCalls != nullptr) {
+        return RunPass::FromCalls;
+    }
+    const bool rule = std::any_of(HostRuleChecks.begin(), HostRuleChecks.end(),
+                                  [&](const HostRuleCheck& judged) { return judged.Check == row.Name; });
+    return rule && row.InProcess != nullptr ? RunPass::HostRules : RunPass::Others;
+}
+
+// One run of the checks chosen, in the passes above, with what the earlier
 // ones found for the later.
 class CheckRun {
 public:
@@ -504,7 +194,7 @@ public:
     // loads. Once refused, nothing that runs it can run.
     [[nodiscard]] const std::string& NotLoaded() const { return notLoaded_; }
 
-    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
+    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice, std::size_t place)
     {
         const DWORD began = GetTickCount();
         Reported reported{&row, {}, 0, false, {}, {}, false};
@@ -516,10 +206,10 @@ public:
             reported.Seen = {Outcome::NotRun, missingWhy_};
             reported.InGroupNote = true;
         } else if (!notLoaded_.empty()) {
-            reported.Seen = {Outcome::NotRun, "Windows does not load the plug-in"};
+            reported.Seen = {Outcome::NotRun, std::string(NotLoadedNote)};
             reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
-            InProcess(row, reported);
+            InProcess(row, place, reported);
         } else if (!callsMade_) {
             reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
         } else if (!returned_) {
@@ -527,8 +217,8 @@ public:
             reported.Seen = {Outcome::NotRun, "not run: no export call returned in any check's process"};
         } else {
             const auto breach = breaches_.find(row.Name);
-            reported.Seen =
-                row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
+            reported.Seen = row.FromCalls(breach == breaches_.end() ? std::nullopt
+                                                                    : std::optional<std::string>(breach->second.second));
             reported.FaultKey = FaultKey(reported.Seen, std::string(row.Name), reported.Seen.Reason,
                                          std::string(row.Name), {});
             reported.NamesCause = true;
@@ -539,7 +229,7 @@ public:
     }
 
 private:
-    void InProcess(const CheckRow& row, Reported& reported)
+    void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
     {
         Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
         callsMade_ = true;
@@ -558,7 +248,11 @@ private:
                 seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
                 continue;
             }
-            breaches_.emplace(name, reason + " (in " + std::string(row.Name) + ")");
+            // The breach named is the one of the row that stands first.
+            auto [kept, added] = breaches_.try_emplace(name, place, reason + " (in " + std::string(row.Name) + ")");
+            if (!added && place < kept->second.first) {
+                kept->second = {place, reason + " (in " + std::string(row.Name) + ")"};
+            }
         }
         std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
         // A rule's own check that crashed met the crash, not its rule.
@@ -577,8 +271,9 @@ private:
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
-    // The first breach of each convention check, from every call.
-    std::map<std::string, std::string, std::less<>> breaches_;
+    // The breach of each convention check from the row that stands first,
+    // with that row's place.
+    std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> breaches_;
     // The checks of the host entries' rules on every channel run so far,
     // and whether they held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
@@ -586,6 +281,68 @@ private:
     bool returned_ = false;
     std::string notLoaded_;
 };
+
+// A row's verdict never hangs on where it stands: the checks of the host's
+// rules on every channel run first, those judged from the calls last. The
+// lines come once all ran, in the table's order, so that a fault is said
+// once, where its first check stands, through the check that names it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
+                                  const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
+{
+    std::vector<std::optional<Reported>> done(table.size());
+    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
+                done[k] = run.Run(table[k], chosen[k], k);
+            }
+        }
+    }
+    std::vector<Reported> results;
+    for (std::optional<Reported>& reported : done) {
+        if (reported.has_value()) {
+            results.push_back(std::move(*reported));
+        }
+    }
+    std::vector<FaultSeen> seen;
+    std::vector<Reported> notLoaded;
+    for (const Reported& reported : results) {
+        const Outcome kind = reported.Seen.Kind;
+        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
+        if (reported.InGroupNote && reported.Seen.Reason == NotLoadedNote) {
+            notLoaded.push_back(reported);
+        }
+    }
+    const std::vector<Fault> faults = GroupFaults(seen);
+    std::vector<const Fault*> faultAt(results.size(), nullptr);
+    std::vector<bool> inFault(results.size(), false);
+    for (const Fault& fault : faults) {
+        faultAt[fault.First] = &fault;
+        inFault[fault.Lead] = true;
+        for (const std::size_t other : fault.Others) {
+            inFault[other] = true;
+        }
+    }
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const Reported& reported = results[k];
+        if (const Fault* fault = faultAt[k]) {
+            std::vector<std::string> others;
+            for (const std::size_t other : fault->Others) {
+                others.emplace_back(results[other].Row->Name);
+            }
+            terminal.Write(CheckLines(results[fault->Lead]) + AlsoBrokeLine(others));
+        } else if (reported.InGroupNote) {
+            if (!grouped.empty() && reported.Row == grouped.front().Row) {
+                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+            } else if (!notLoaded.empty() && reported.Row == notLoaded.front().Row) {
+                terminal.Write(GroupNote(notLoaded, NotLoadedNote, table));
+            }
+        } else if (!inFault[k] && (!quiet || reported.Seen.Kind != Outcome::Pass)) {
+            terminal.Write(CheckLines(reported));
+        }
+    }
+    return results;
+}
 
 }  // namespace
 
@@ -603,12 +360,12 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const Result<std::vector<Choice>> chosen = Choose(table, settings.Only, settings.Skip);
     if (!chosen.Ok()) {
         terminal.Complain(chosen.Problem());
-        return NotADll;
+        return BadRequest;
     }
     Result<Outputs> outputs = OpenOutputs(settings);
     if (!outputs.Ok()) {
         terminal.Complain(outputs.Problem());
-        return NotADll;
+        return BadRequest;
     }
     std::string bytes;
     const Result<PeFacts> facts = ReadCheckedFile(path, shown, bytes);
@@ -630,66 +387,21 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}, {}, false});
         }
     }
-    std::vector<Reported> results;
-    std::vector<std::string> notesAfter;  // by result: a NOTE for the checks that can no longer run
-    for (std::size_t k = 0; k < table.size(); ++k) {
-        if (chosen.Value()[k].What == Chosen::NotChosen) {
-            continue;
-        }
-        const bool loaded = run.NotLoaded().empty();
-        results.push_back(run.Run(table[k], chosen.Value()[k]));
-        notesAfter.emplace_back();
-        if (loaded && !run.NotLoaded().empty()) {
-            std::vector<Reported> after;
-            for (std::size_t later = k + 1; later < table.size(); ++later) {
-                if (chosen.Value()[later].What == Chosen::Run && table[later].OnFile == nullptr) {
-                    after.push_back({&table[later], {Outcome::NotRun, {}}, 0, true, {}, {}, false});
-                }
-            }
-            if (!after.empty()) {
-                notesAfter.back() = GroupNote(after, "Windows does not load the plug-in", table);
-            }
-        }
-    }
-    // One fault, one FAIL: said once, where its first check stands.
-    std::vector<FaultSeen> seen;
-    for (const Reported& reported : results) {
-        const Outcome kind = reported.Seen.Kind;
-        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
-    }
-    const std::vector<Fault> faults = GroupFaults(seen);
-    std::vector<const Fault*> faultAt(results.size(), nullptr);
-    std::vector<bool> shownInFault(results.size(), false);
-    for (const Fault& fault : faults) {
-        faultAt[fault.First] = &fault;
-        shownInFault[fault.Lead] = true;
-        for (const std::size_t other : fault.Others) {
-            shownInFault[other] = true;
-        }
-    }
-    for (std::size_t k = 0; k < results.size(); ++k) {
-        const Reported& reported = results[k];
-        if (const Fault* fault = faultAt[k]) {
-            std::vector<std::string> others;
-            for (const std::size_t other : fault->Others) {
-                others.emplace_back(results[other].Row->Name);
-            }
-            terminal.Write(CheckLines(results[fault->Lead]) + AlsoBrokeLine(others));
-        } else if (reported.InGroupNote && !grouped.empty() && reported.Row == grouped.front().Row) {
-            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
-        } else if (!reported.InGroupNote && !shownInFault[k] &&
-                   (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
-            terminal.Write(CheckLines(reported));
-        }
-        terminal.Write(notesAfter[k]);
-    }
+    std::vector<Reported> results = RunInPasses(run, table, chosen.Value(), grouped, settings.Quiet, terminal);
     if (!run.JobProblem().empty()) {
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
                                run.JobProblem() + "): what a plug-in starts may outlive the checker"));
     }
 
     Tally tally = Count(results, notChosen, settings.Strict);
-    CountFaults(tally, results, faults, settings.Strict);
+    {
+        std::vector<FaultSeen> seen;
+        for (const Reported& reported : results) {
+            const Outcome kind = reported.Seen.Kind;
+            seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
+        }
+        CountFaults(tally, results, GroupFaults(seen), settings.Strict);
+    }
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);
@@ -705,6 +417,13 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         }
     }
     return status;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report)
+{
+    const CheckRow* row = FindCheck(name);
+    return RunInOwnProcess({name, row != nullptr ? row->InProcess : nullptr}, path, report);
 }
 
 }  // namespace simhost::check
