@@ -313,6 +313,24 @@ TEST(CheckReport, TheLastLineNamesWhatBrokeAndCountsTheRest)
     EXPECT_TRUE(LastLine("H.dll", Count({}, 0, false), 50).ends_with(" (0.1 s)"));
 }
 
+// Grouped, the last line counts the faults and names the checks that lead
+// them; every check that broke still counts, and the status is the same.
+TEST(CheckReport, TheLastLineCountsFaultsAndTheChecksTheyBroke)
+{
+    const std::vector<Reported> checks{Seen(Rows[0], Outcome::Fail), Seen(Rows[1], Outcome::Pass),
+                                       Seen(Rows[2], Outcome::Fail), Seen(Rows[3], Outcome::Warn),
+                                       Seen(Rows[4], Outcome::Fail)};
+    const std::vector<Fault> faults{{4, {0, 2}, 0}, {3, {}, 3}};
+    Tally tally = Count(checks, 0, false);
+    CountFaults(tally, checks, faults, false);
+    EXPECT_EQ(LastLine("H.dll", tally, 2080), "H.dll: 3 of 5 checks broke, 1 fault (conv.e); 1 warning (2.1 s)");
+    EXPECT_EQ(ExitStatus(tally), ChecksBroke);
+    tally = Count(checks, 0, true);
+    CountFaults(tally, checks, faults, true);
+    EXPECT_EQ(LastLine("H.dll", tally, 2080),
+              "H.dll: 4 of 5 checks broke, 2 faults (conv.e, host.d); 1 of them a WARN, under --strict (2.1 s)");
+}
+
 TEST(CheckReport, TheListGivesEachCheckWhatItsBreachGivesAndItsRule)
 {
     EXPECT_EQ(ListText(std::span(Rows).first(4)),
