@@ -8,6 +8,11 @@
 
 namespace simhost {
 
+bool IsLeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 namespace {
 
 constexpr UINT Cp932 = 932;
@@ -21,11 +26,6 @@ int Size(std::string_view text)
 int Size(std::wstring_view text)
 {
     return static_cast<int>(text.size());
-}
-
-bool IsLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 bool IsTrailByte(unsigned char byte)

@@ -35,6 +35,9 @@ namespace simhost {
 // an empty text or one that does not read back the same.
 [[nodiscard]] std::optional<std::string> ToCodePage(std::wstring_view utf16, unsigned codePage);
 
+// The first byte of a double-byte character of code page 932.
+[[nodiscard]] bool IsLeadByte(unsigned char byte);
+
 // C0 and C1 control characters and DEL.
 [[nodiscard]] bool IsControl(char32_t character);
 

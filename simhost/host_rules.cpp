@@ -18,6 +18,18 @@ std::string EntryName(std::size_t entry)
     }
 }
 
+std::size_t EntryArgumentBytes(std::size_t entry)
+{
+    switch (entry) {
+    case ZV_ENTRY_SEND_LINE:
+    case ZV_ENTRY_INPUT_LINE:
+    case ZV_ENTRY_IS_ONLINE: return 8;
+    case ZV_ENTRY_GET_USER_DATA: return 12;
+    case ZV_ENTRY_SEND_TELEGRAM: return 16;
+    default: return 0;
+    }
+}
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the call's own order
 std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std::uint32_t given, std::int32_t channel,
                                    bool earlier)

@@ -20,7 +20,8 @@ namespace simhost {
 // the instance's own, only after an IsOnline answer of exactly 1 in AL for
 // it within the same export call.
 // LongText: a text over 4 KiB that does end, a hazard rather than a rule.
-enum class HostRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, Count };
+// CutText: a text that ends inside a double-byte character, a hazard too.
+enum class HostRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, CutText, Count };
 
 // Each rule with the check that judges it on every channel, tied by name.
 struct HostRuleCheck {
@@ -34,6 +35,7 @@ inline constexpr std::array<HostRuleCheck, static_cast<std::size_t>(HostRule::Co
     {HostRule::Text, check::entries::TextsNulEndedCp932},
     {HostRule::OnlineFirst, check::entries::IsOnlineAskedFirst},
     {HostRule::LongText, check::entries::TextsWithin4KiB},
+    {HostRule::CutText, check::entries::TextsEndAtCharacters},
 }};
 
 [[nodiscard]] constexpr bool HostRulesInOrder()
@@ -59,6 +61,9 @@ struct Breach {
 
 // "entry 3 SendLine"; another entry by its number alone.
 [[nodiscard]] std::string EntryName(std::size_t entry);
+// The bytes of arguments an entry the plug-in uses removes on return, as a
+// stdcall function does; 0 for the others.
+[[nodiscard]] std::size_t EntryArgumentBytes(std::size_t entry);
 
 // The context an entry came with against the one the host gave for it on
 // `channel`; `earlier`: it is one the host gave before the latest Create.

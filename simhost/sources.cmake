@@ -9,7 +9,8 @@ set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp)
 set(SIMHOST_CHECK_WORDS_SOURCES check/words/report_text.cpp)
 set(SIMHOST_CHECK_FILE_SOURCES check/file/pe_file.cpp check/file/windows_versions.cpp check/file/ordinals.cpp
   check/file/sha256.cpp)
-set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection.cpp check/report/report.cpp
+set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection.cpp check/report/report.cpp check/report/faults.cpp
+  check/report/fitting_mends.cpp
   check/report/machine_report.cpp)
 set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
 # The server's telnet, line editor, charsets and live board (serve/), plain

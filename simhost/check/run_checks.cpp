@@ -18,6 +18,8 @@
 #include "simhost/check/rules/verdicts.h"
 #include "simhost/check/checks.h"
 #include "simhost/check/words/exports.h"
+#include "simhost/check/report/faults.h"
+#include "simhost/check/report/fitting_mends.h"
 #include "simhost/check/report/machine_report.h"
 #include "simhost/check/harness/output_file.h"
 #include "simhost/check/file/pe_file.h"
@@ -32,6 +34,8 @@
 namespace simhost::check {
 
 namespace {
+
+constexpr std::string_view NotLoadedNote = "Windows does not load the plug-in";
 
 // The eight exports the file lacks by their plain names: without them no
 // check that runs the plug-in can.
@@ -54,6 +58,62 @@ std::string Listed(const std::vector<std::string>& names)
         listed += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
     }
     return listed;
+}
+
+// Why Windows would not load the file, from LoadLibraryA's error: a
+// start-up that crashed (Windows gives the exception's status) or failed,
+// or a DLL or function it imports that is not there.
+std::string WhyNotLoaded(std::uint32_t error, const PeFacts& facts)
+{
+    const std::string head = "Windows does not load the plug-in: ";
+    if (error >= 0x80000000U) {
+        return head + "its start-up crashed with exception " + HexWord(error) + ExceptionName(error) +
+               ", and a DLL whose start-up fails is refused wherever it is loaded";
+    }
+    if (error == ERROR_DLL_INIT_FAILED) {
+        return head + "its start-up (DllMain, or the constructors its runtime runs there) failed or crashed";
+    }
+    if (error == ERROR_MOD_NOT_FOUND) {
+        std::vector<std::string> missing;
+        for (const ImportedDll& dll : facts.Imports) {
+            // As the loader looks for it, without running it.
+            if (HMODULE found = LoadLibraryExA(dll.Name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); found != nullptr) {
+                FreeLibrary(found);
+            } else {
+                missing.push_back(dll.Name);
+            }
+        }
+        return head + (missing.empty() ? std::string("a DLL it imports was not found")
+                                       : "a DLL it imports was not found: " + Listed(missing));
+    }
+    if (error == ERROR_PROC_NOT_FOUND) {
+        return head + "a function it imports is not in the DLL it names";
+    }
+    return head + "LoadLibraryA failed with error " + std::to_string(error);
+}
+
+// The fault a broken check met, as a key the checks that met it share:
+// the cause its reason names, else the first calling-convention breach
+// its process saw before it crashed, else the rule's breach it is, else
+// where it crashed.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, const std::string& convention,
+                     const std::string& ruleBreach, const std::string& crashedAt)
+{
+    if (seen.Kind != Outcome::Fail && seen.Kind != Outcome::Warn) {
+        return {};
+    }
+    if (const std::optional<std::string_view> mend = FittingMend(seen.Reason)) {
+        return "cause " + std::string(*mend);
+    }
+    if (!conventionBreach.empty() && !crashedAt.empty()) {
+        const std::optional<std::string_view> mend = FittingMend(convention);
+        return mend ? "cause " + std::string(*mend) : "breach " + conventionBreach;
+    }
+    if (!ruleBreach.empty()) {
+        return "breach " + ruleBreach;
+    }
+    return crashedAt.empty() ? std::string() : "crash " + crashedAt;
 }
 
 std::string FileName(const std::string& shown)
@@ -130,11 +190,14 @@ public:
     [[nodiscard]] bool Grouped(const CheckRow& row) const { return !missing_.empty() && row.OnFile == nullptr; }
     [[nodiscard]] const std::string& GroupedWhy() const { return missingWhy_; }
     [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
+    // Why Windows refused the plug-in in a check's process; empty while it
+    // loads. Once refused, nothing that runs it can run.
+    [[nodiscard]] const std::string& NotLoaded() const { return notLoaded_; }
 
     [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice, std::size_t place)
     {
         const DWORD began = GetTickCount();
-        Reported reported{&row, {}, 0, false, {}};
+        Reported reported{&row, {}, 0, false, {}, {}, false};
         if (choice.What == Chosen::Skipped) {
             reported.Seen = {Outcome::Skipped, choice.Reason};
         } else if (row.OnFile != nullptr) {
@@ -142,14 +205,23 @@ public:
         } else if (Grouped(row)) {
             reported.Seen = {Outcome::NotRun, missingWhy_};
             reported.InGroupNote = true;
+        } else if (!notLoaded_.empty()) {
+            reported.Seen = {Outcome::NotRun, std::string(NotLoadedNote)};
+            reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
             InProcess(row, place, reported);
         } else if (!callsMade_) {
             reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
+        } else if (!returned_) {
+            // Nothing is judged on calls never made.
+            reported.Seen = {Outcome::NotRun, "not run: no export call returned in any check's process"};
         } else {
             const auto breach = breaches_.find(row.Name);
             reported.Seen = row.FromCalls(breach == breaches_.end() ? std::nullopt
                                                                     : std::optional<std::string>(breach->second.second));
+            reported.FaultKey = FaultKey(reported.Seen, std::string(row.Name), reported.Seen.Reason,
+                                         std::string(row.Name), {});
+            reported.NamesCause = true;
         }
         reported.Seen = OnItsBasis(row, std::move(reported.Seen));
         reported.Milliseconds = GetTickCount() - began;
@@ -161,8 +233,14 @@ private:
     {
         Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
         callsMade_ = true;
+        returned_ = returned_ || gathered.Returned;
         Verdict& seen = reported.Seen;
         seen = std::move(gathered.Seen);
+        if (gathered.NotLoaded.has_value()) {
+            notLoaded_ = WhyNotLoaded(*gathered.NotLoaded, facts_);
+            seen = {Outcome::Fail, notLoaded_};
+            return;
+        }
         reported.MendToo = gathered.MendToo;
         for (const auto& [name, reason] : gathered.Conventions) {
             const CheckRow* judged = FindCheck(name);
@@ -176,7 +254,15 @@ private:
                 kept->second = {place, reason + " (in " + std::string(row.Name) + ")"};
             }
         }
-        JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+        std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+        // A rule's own check that crashed met the crash, not its rule.
+        if (rule == row.Name && !gathered.CrashedAt.empty()) {
+            rule.clear();
+        }
+        const auto& first = gathered.Conventions;
+        reported.FaultKey = FaultKey(seen, first.empty() ? std::string() : first.front().first,
+                                     first.empty() ? std::string() : first.front().second, rule, gathered.CrashedAt);
+        reported.NamesCause = rule == row.Name || FittingMend(seen.Reason).has_value();
     }
 
     const std::string& path_;
@@ -192,38 +278,23 @@ private:
     // and whether they held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
     bool callsMade_ = false;
+    bool returned_ = false;
+    std::string notLoaded_;
 };
 
 // A row's verdict never hangs on where it stands: the checks of the host's
-// rules on every channel run first, those judged from the calls last; each
-// line is shown in the table's order once it is known.
+// rules on every channel run first, those judged from the calls last. The
+// lines come once all ran, in the table's order, so that a fault is said
+// once, where its first check stands, through the check that names it.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
                                   const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
 {
     std::vector<std::optional<Reported>> done(table.size());
-    std::size_t written = 0;
-    const auto showReady = [&] {
-        for (; written < table.size(); ++written) {
-            if (chosen[written].What == Chosen::NotChosen) {
-                continue;
-            }
-            if (!done[written].has_value()) {
-                return;
-            }
-            const Reported& reported = *done[written];
-            if (reported.InGroupNote && reported.Row == grouped.front().Row) {
-                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
-            } else if (!reported.InGroupNote && (!quiet || reported.Seen.Kind != Outcome::Pass)) {
-                terminal.Write(CheckLines(reported));
-            }
-        }
-    };
     for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
         for (std::size_t k = 0; k < table.size(); ++k) {
             if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
                 done[k] = run.Run(table[k], chosen[k], k);
-                showReady();
             }
         }
     }
@@ -231,6 +302,43 @@ std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table
     for (std::optional<Reported>& reported : done) {
         if (reported.has_value()) {
             results.push_back(std::move(*reported));
+        }
+    }
+    std::vector<FaultSeen> seen;
+    std::vector<Reported> notLoaded;
+    for (const Reported& reported : results) {
+        const Outcome kind = reported.Seen.Kind;
+        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
+        if (reported.InGroupNote && reported.Seen.Reason == NotLoadedNote) {
+            notLoaded.push_back(reported);
+        }
+    }
+    const std::vector<Fault> faults = GroupFaults(seen);
+    std::vector<const Fault*> faultAt(results.size(), nullptr);
+    std::vector<bool> inFault(results.size(), false);
+    for (const Fault& fault : faults) {
+        faultAt[fault.First] = &fault;
+        inFault[fault.Lead] = true;
+        for (const std::size_t other : fault.Others) {
+            inFault[other] = true;
+        }
+    }
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const Reported& reported = results[k];
+        if (const Fault* fault = faultAt[k]) {
+            std::vector<std::string> others;
+            for (const std::size_t other : fault->Others) {
+                others.emplace_back(results[other].Row->Name);
+            }
+            terminal.Write(CheckLines(results[fault->Lead]) + AlsoBrokeLine(others));
+        } else if (reported.InGroupNote) {
+            if (!grouped.empty() && reported.Row == grouped.front().Row) {
+                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+            } else if (!notLoaded.empty() && reported.Row == notLoaded.front().Row) {
+                terminal.Write(GroupNote(notLoaded, NotLoadedNote, table));
+            }
+        } else if (!inFault[k] && (!quiet || reported.Seen.Kind != Outcome::Pass)) {
+            terminal.Write(CheckLines(reported));
         }
     }
     return results;
@@ -276,7 +384,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         const Chosen what = chosen.Value()[k].What;
         notChosen += what == Chosen::NotChosen ? 1 : 0;
         if (what == Chosen::Run && run.Grouped(table[k])) {
-            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
+            grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}, {}, false});
         }
     }
     std::vector<Reported> results = RunInPasses(run, table, chosen.Value(), grouped, settings.Quiet, terminal);
@@ -285,7 +393,15 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
                                run.JobProblem() + "): what a plug-in starts may outlive the checker"));
     }
 
-    const Tally tally = Count(results, notChosen, settings.Strict);
+    Tally tally = Count(results, notChosen, settings.Strict);
+    {
+        std::vector<FaultSeen> seen;
+        for (const Reported& reported : results) {
+            const Outcome kind = reported.Seen.Kind;
+            seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
+        }
+        CountFaults(tally, results, GroupFaults(seen), settings.Strict);
+    }
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);

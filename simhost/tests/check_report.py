@@ -118,7 +118,7 @@ def a_conv_check_alone_runs_the_checks_whose_calls_it_judges(checker, readme):
     expect(not any(name.startswith(("file.", "exports.")) for name in shown), "checks not chosen ran")
     others = sum(1 for name in shown if name.startswith("conv.") and name != "conv.create_removes_804_bytes")
     expect(others == 0, "other conv checks ran")
-    expect(re.fullmatch(r"simhost_misbehaving_CDECL_CREATE\.dll: 1 of \d+ checks broke "
+    expect(re.fullmatch(r"simhost_misbehaving_CDECL_CREATE\.dll: 1 of \d+ checks broke, 1 fault "
                         r"\(conv\.create_removes_804_bytes\); (\d+ notes?, )?\d+ not chosen \(\d+\.\d s\)", lines[-1]),
            f"last line: {lines[-1]}")
     expect(lines[lines.index(next(l for l in lines if l.startswith("FAIL conv.create"))) + 1] ==
@@ -178,7 +178,7 @@ def every_missing_export_in_one_note(checker, readme):
     expect(not any(name.startswith(("fixed.", "table.", "host.", "oom.", "conv.")) for name in shown),
            "a check not run has a line of its own")
     expect(lines[-1].startswith("simhost_misbehaving_ALL_DECORATED.dll: 8 of "
-                                f"{len(document['checks'])} checks broke (exports.IsCalled, exports.Call, "
+                                f"{len(document['checks'])} checks broke, 8 faults (exports.IsCalled, exports.Call, "
                                 "exports.Free and 5 more); ") and f", {len(not_run)} not run (" in lines[-1],
            f"last line: {lines[-1]}")
 
@@ -217,8 +217,9 @@ def results_for_machines_read_back(checker, readme):
     expect(len(kernel32) > 20, "the imports are not given whole")
     expect(imports["msvcrt.dll"]["first_windows"] == "Windows 98" and
            not imports["msvcrt.dll"]["documented_floor"], f"msvcrt.dll: {imports['msvcrt.dll']}")
-    expect(kernel32["GetTickCount64"] == {"name": "GetTickCount64", "first_windows": "Windows Vista",
-                                          "documented_floor": False}, f"GetTickCount64: {kernel32['GetTickCount64']}")
+    tick = kernel32["GetTickCount64"]
+    expect(tick["first_windows"] == "Windows Vista" and not tick["documented_floor"] and
+           tick["source"].startswith("https://learn.microsoft.com/"), f"GetTickCount64: {tick}")
     counts = document["counts"]
     expect(counts["checks"] == len(checks) and counts["skipped"] == sum(c["status"] == "skipped" for c in checks),
            f"counts {counts}")

@@ -14,7 +14,7 @@ for strict in "" --strict; do
   last=$(tail -1 <<<"$out")
   want_status=0 want_last="*: all * checks held; 1 warning* (*)"
   if [[ -n $strict ]]; then
-    want_status=1 want_last="*: 1 of * checks broke (oom.create_without_memory); 1 of them a WARN, under --strict* (*)"
+    want_status=1 want_last="*: 1 of * checks broke, 1 fault (oom.create_without_memory); 1 of them a WARN, under --strict* (*)"
   fi
   problems=()
   ((status == want_status)) || problems+=("exit status $status, expected $want_status")

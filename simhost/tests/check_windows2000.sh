@@ -26,7 +26,7 @@ allowed=$(fields import | awk -F' [|] ' '{ print $2 ":" $3 }' | sort)
 while IFS= read -r line; do
   IFS='|' read -r _ dll function first source <<<"${line// | /|}"
   [[ $first =~ $old_enough ]] || problem "the list allows $dll:$function, which it says came with $first"
-  [[ $source == https://* ]] || problem "the list gives no source for $dll:$function"
+  [[ $source == https://* || $source == http://* ]] || problem "the list gives no source for $dll:$function"
 done < <(fields import)
 
 dump=$("$objdump" -p "$program")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the checker's report as a person sees it and prints it with each
 check's wrapped lines joined into one, its mend on a line of its own
-("     mend: ..."). Fails (status 1) when a line but the last is wider than
+("     mend: ..."), and the checks the same fault also broke on one more
+("     also broke: ..."). Fails (status 1) when a line but the last is wider than
 100 columns at a terminal, or a FAIL or WARN does not end with its mend.
 Usage: report_lines.py REPORT"""
 import sys
@@ -9,6 +10,7 @@ import unicodedata
 
 COLUMNS = 100
 MEND = "     mend: "
+ALSO = "     also broke: "
 
 
 def columns(text):
@@ -24,22 +26,28 @@ def main():
     for number, line in enumerate(lines[:-1], 1):
         if columns(line) > COLUMNS:
             problems.append(f"line {number} takes {columns(line)} columns: {line}")
-    blocks = []  # [text, mend or None]
+    blocks = []  # [text, mend or None, also or None]
     for line in lines:
-        if line.startswith(MEND) and blocks:
+        if line.startswith(ALSO) and blocks:
+            blocks[-1][2] = line[len(ALSO):]
+        elif line.startswith(" " * 17) and blocks and blocks[-1][2] is not None:
+            blocks[-1][2] += " " + line[17:]
+        elif line.startswith(MEND) and blocks:
             blocks[-1][1] = line[len(MEND):]
         elif line.startswith(" " * 11) and blocks and blocks[-1][1] is not None:
             blocks[-1][1] += " " + line[11:]
         elif line.startswith("     ") and blocks:
             blocks[-1][0] += " " + line[5:]
         else:
-            blocks.append([line, None])
-    for text, mend in blocks:
+            blocks.append([line, None, None])
+    for text, mend, also in blocks:
         print(text)
         if mend is not None:
             print(MEND + mend)
         elif text.startswith(("FAIL ", "WARN ")):
             problems.append(f"no mend after: {text}")
+        if also is not None:
+            print(ALSO + also)
     for problem in problems:
         print("FAIL: " + problem, file=sys.stderr)
     return 1 if problems else 0

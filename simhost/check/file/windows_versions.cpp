@@ -100,13 +100,18 @@ Result<WindowsTable> ParseWindowsTable(std::string_view text)
             return wrong("neither \"dll | DLL | first Windows | source\" nor "
                          "\"function | DLL | function | first Windows | source\"");
         }
+        // An archived copy may be served over plain http.
         const std::string_view source = fields.back();
-        if (!source.starts_with("https://")) {
-            return wrong("its source is not an https address");
+        if (!source.starts_with("https://") && !source.starts_with("http://")) {
+            return wrong("its source is not a web address");
         }
-        const std::optional<WindowsSince> since = Since(fields[fields.size() - 2], source);
+        const std::size_t space = source.find(' ');
+        std::optional<WindowsSince> since = Since(fields[fields.size() - 2], source.substr(0, space));
         if (!since) {
             return wrong("its first Windows is none of those known");
+        }
+        if (space != std::string_view::npos) {
+            since->Words = source.substr(space + 1);
         }
         table.Rows.push_back({Lower(fields[1]), function ? std::string(fields[2]) : std::string(), *since});
     }

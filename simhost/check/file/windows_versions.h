@@ -23,7 +23,8 @@ struct WindowsSince {
     // The documentation names no older Windows, though older ones may have
     // it (its pages were cut at that version): for those it is not known.
     bool Floor = false;
-    std::string_view Source;
+    std::string_view Source;  // the address where the text was read
+    std::string_view Words;   // its words that name the version, quoted
 };
 
 // "Windows 95", "Windows NT 4.0", "Windows XP SP2", …

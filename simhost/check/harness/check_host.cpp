@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "simhost/check/words/check_names.h"
+#include "simhost/cp932.h"
 #include "simhost/host_entries.h"
 #include "simhost/host_rules.h"
 #include "simhost/check/harness/entry_stubs.h"
@@ -40,6 +42,19 @@ constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
+
+// Whether the code an entry returns to took the entry for a cdecl
+// function: it removes the arguments again ("add esp, N") that the entry
+// removed already, as compilers that push arguments do after a cdecl call.
+std::optional<std::string> CdeclCallSite(std::uint32_t returnAddress, std::size_t bytes)
+{
+    const auto* after = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(returnAddress));  // NOLINT(performance-no-int-to-ptr)
+    if (bytes == 0 || ReadableBytes(after, 3) != 3 || after[0] != 0x83 || after[1] != 0xC4 || after[2] != bytes) {
+        return std::nullopt;
+    }
+    const std::string n = std::to_string(bytes);
+    return "removes its " + n + " bytes of arguments again after it returned (add esp, " + n + ")";
+}
 
 CheckHost& Host()
 {
@@ -165,6 +180,7 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
     serving_ = channel;
     doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
     answered_.clear();
+    userRecords_.clear();
 }
 
 std::string CheckHost::Breach(HostRule rule) const
@@ -201,6 +217,10 @@ void CheckHost::Enter(std::size_t entry)
     if (state.HasSse != 0 && (state.Mxcsr & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
         Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
             Hex4(HostMxcsr));
+    }
+    if (const std::optional<std::string> site = CdeclCallSite(state.ReturnAddress, EntryArgumentBytes(entry))) {
+        Say(Message::Convention, std::string(conv::EntriesCalledStdcall) + " " + where + " from code that " + *site +
+                                     ": the plug-in's pointer type for " + EntryName(entry) + " is not stdcall");
     }
     if (ReplyBlock && !ReplyBlock->Revoked()) {
         ReplyTakenBack = "taken back at " + EntryName(entry) + ", the next host call";
@@ -250,12 +270,39 @@ void CheckHost::CheckChannel(std::size_t entry, std::int32_t channel)
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): which text, and what it is called
+// A counted string of a user record this host wrote, handed back as if it
+// were a C text: what follows its count is the host's, not a NUL.
+std::optional<std::string> CheckHost::CountedStringAsText(const char* text) const
+{
+    for (const TUserData* user : userRecords_) {
+        const std::array<std::tuple<const char*, const char*, std::uint8_t>, 3> fields{{
+            {"Id", user->Id.Text, user->Id.Length},
+            {"Handle", user->Handle.Text, user->Handle.Length},
+            {"Activity", user->Activity.Text, user->Activity.Length},
+        }};
+        for (const auto& [name, field, count] : fields) {
+            if (text == field && std::string_view(text, ReadableBytes(text, count + 1U)).find('\0') > count) {
+                return std::string("is the ") + name + " of the user record " + EntryName(Entry::GetUserData) +
+                       " wrote, a counted string of " + Count(count, "byte") + ", read as a C text past its count";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
 {
+    if (const std::optional<std::string> counted = CountedStringAsText(text)) {
+        Breaks(HostRule::Text, EntryName(entry) + "'s " + what + " " + *counted);
+        return;
+    }
     std::string bytes;
     const TextProblem problem = WhyNotAText(text, bytes);
     if (!problem.Why.empty()) {
-        Breaks(problem.OnlyLong ? HostRule::LongText : HostRule::Text, EntryName(entry) + "'s " + what + " " + problem.Why);
+        const HostRule rule = problem.Only == TextProblem::Hazard::Long           ? HostRule::LongText
+                              : problem.Only == TextProblem::Hazard::CutCharacter ? HostRule::CutText
+                                                                                  : HostRule::Text;
+        Breaks(rule, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
 }
 
@@ -315,6 +362,7 @@ void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32
     // As a host writes it: a buffer too small crashes here, and is named.
     const HostTouch touch(result, sizeof *result, "entry 13 GetUserData a result buffer");
     std::memcpy(result, &user, sizeof user);
+    userRecords_.push_back(result);
 }
 
 void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
@@ -345,14 +393,22 @@ TextProblem WhyNotAText(const char* address, std::string& text)
                                          : "has no NUL within " + Count(TextScanLimit, "byte")};
     }
     text.assign(address, end);
-    if (!text.empty() &&
-        MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) == 0) {
+    const auto valid = [](std::string_view part) {
+        return part.empty() || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, part.data(),
+                                                   static_cast<int>(part.size()), nullptr, 0) != 0;
+    };
+    if (!valid(text)) {
+        if (IsLeadByte(static_cast<unsigned char>(text.back())) && valid(std::string_view(text).substr(0, end - 1))) {
+            return {"ends inside a double-byte character: its last byte, " + HexBytes(text.substr(end - 1)) +
+                        ", is a lead byte with no trail byte after it",
+                    TextProblem::Hazard::CutCharacter};
+        }
         return {"is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "")};
     }
     if (end >= TextLimit) {
         return {"is " + Count(end, "byte") + " long before its NUL, over the " + std::to_string(TextLimit) +
                     " a host may keep of a text",
-                true};
+                TextProblem::Hazard::Long};
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundary/host_records.h"
 #include "simhost/host_rules.h"
@@ -82,6 +83,7 @@ private:
     void NeedsOnline(std::size_t entry, std::int32_t channel);
     void CheckChannel(std::size_t entry, std::int32_t channel);
     void CheckText(std::size_t entry, const char* text, const char* what);
+    [[nodiscard]] std::optional<std::string> CountedStringAsText(const char* text) const;
     void Breaks(HostRule rule, std::string what);
     void Breaks(const std::optional<simhost::Breach>& breach);
 
@@ -94,17 +96,22 @@ private:
     std::map<std::int32_t, std::uint32_t> generation_;  // records given per channel
     // IsOnline's answers in AL within this export call, by channel.
     std::map<std::int32_t, std::uint32_t> answered_;
+    // The user records GetUserData wrote within this export call.
+    std::vector<const quobrell::TUserData*> userRecords_;
     std::array<std::string, static_cast<std::size_t>(HostRule::Count)> first_;
     std::array<std::size_t, static_cast<std::size_t>(HostRule::Count)> count_{};
 };
 
 // What is wrong with a text at this address, for a reason: nothing when it
 // is a C text of valid code page 932 within 4 KiB; `text` receives its
-// bytes. A reply the host has taken back is named as such. OnlyLong: it
-// does end, after more than 4 KiB, which breaks no rule but is a hazard.
+// bytes. A reply the host has taken back is named as such. Two break no
+// rule but are hazards: a text that ends after more than 4 KiB, and one cut
+// inside a double-byte character (the host's own cuts may fall there; the
+// screen shows half a character).
 struct TextProblem {
+    enum class Hazard { None, Long, CutCharacter };
     std::string Why;
-    bool OnlyLong = false;
+    Hazard Only = Hazard::None;
 };
 [[nodiscard]] TextProblem WhyNotAText(const char* address, std::string& text);
 

@@ -268,7 +268,12 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
     // name, not from where its row stands.
     Session session(path, NameRotation(check.Name));
     if (!session.Loaded()) {
-        SayVerdict({Outcome::Fail, session.Problem()});
+        // Windows refused the file: the checker names why, from the error.
+        if (session.LoadError() != 0) {
+            Say(Message::Result, "NOTLOADED " + std::to_string(session.LoadError()));
+        } else {
+            SayVerdict({Outcome::Fail, session.Problem()});
+        }
         return agreed;
     }
     Verdict verdict;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "simhost/check/harness/check_process.h"
 #include "simhost/check/harness/protocol.h"
+#include "simhost/check/words/exports.h"
 #include "simhost/check/words/report_text.h"
 #include "simhost/cp932.h"
 #include "simhost/numbers.h"
@@ -80,13 +82,45 @@ struct Said {
     std::string Doing = "loading";
     bool Crashed = false;
     std::string_view MendToo;  // for a crash at one stack alignment
+    std::optional<std::uint32_t> NotLoaded;
+    bool Returned = false;
+    std::string CrashedAt;
+    std::set<std::string, std::less<>> ReturnedExports;  // by name: each call comes at the next alignment
 };
+
+// Whether what a check's process said it was doing is a call of an export.
+bool IsExportCall(std::string_view doing)
+{
+    return std::any_of(PluginExports.begin(), PluginExports.end(), [&](const PluginExport& e) {
+        return doing.starts_with(e.Name) && doing.substr(e.Name.size()).starts_with('(');
+    });
+}
+
+std::string_view ExportOf(std::string_view doing)
+{
+    return doing.substr(0, doing.find('('));
+}
+
+// "<code> <address> [<module>+<offset>] ...": the exception and its place.
+std::string CrashPlace(std::string_view said)
+{
+    const auto [code, rest] = FirstWord(said);
+    const auto [address, after] = FirstWord(rest);
+    const std::string_view module = FirstWord(after).first;
+    return std::string(code) + " at " + std::string(module.find('+') != std::string_view::npos ? module : address);
+}
 
 Said Understand(const std::vector<Decoded>& messages)
 {
     Said said;
     for (const Decoded& message : messages) {
         const std::string& text = message.Text;
+        // What runs next, or the result, comes only once the call before returned.
+        if ((message.Kind == Message::Doing || message.Kind == Message::Result) && !said.Crashed &&
+            IsExportCall(said.Doing)) {
+            said.Returned = true;
+            said.ReturnedExports.emplace(ExportOf(said.Doing));
+        }
         switch (message.Kind) {
         case Message::Doing: said.Doing = text; break;
         case Message::Convention: {
@@ -106,13 +140,17 @@ Said Understand(const std::vector<Decoded>& messages)
             const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
             said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
             said.Crashed = true;
+            said.CrashedAt = CrashPlace(text);
             break;
         }
         case Message::Aligned:
             if (said.Crashed) {
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";
-                said.MendToo = "if it crashes at some alignments only, build with -mincoming-stack-boundary=2 or "
-                               "-mstackrealign";
+                // Only where the same export returned at another alignment.
+                if (said.ReturnedExports.contains(ExportOf(said.Doing))) {
+                    said.MendToo = "it returned at another stack alignment: build with -mincoming-stack-boundary=2 "
+                                   "or -mstackrealign";
+                }
             }
             break;
         case Message::Hazard:
@@ -127,6 +165,11 @@ Said Understand(const std::vector<Decoded>& messages)
         }
         case Message::Result: {
             const auto [kind, reason] = FirstWord(text);
+            if (kind == "NOTLOADED") {
+                said.NotLoaded = static_cast<std::uint32_t>(std::stoul(std::string(reason)));
+                said.Result = Verdict{Outcome::Fail, {}};
+                break;
+            }
             said.Result = Verdict{ReadSentWord(kind), std::string(reason)};
             break;
         }
@@ -239,6 +282,9 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.Breaches = said.Breaches;
     gathered.Seen = Judged(run, said, quietMs);
     gathered.MendToo = said.MendToo;
+    gathered.NotLoaded = said.NotLoaded;
+    gathered.Returned = said.Returned;
+    gathered.CrashedAt = said.CrashedAt;
     return gathered;
 }
 

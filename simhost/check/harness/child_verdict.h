@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +27,13 @@ struct Gathered {
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
     std::string_view MendToo;
+    std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
+    bool Returned = false;                   // an export call returned
+    std::string CrashedAt;                   // the exception and where: a module and offset, else the address
 };
+
+// " (access violation)" for a known exception's code, else nothing.
+[[nodiscard]] std::string ExceptionName(std::uint32_t code);
 
 // Runs the named check in a process of its own and reads what it said;
 // the first problem of putting processes in a job object, into `jobProblem`.

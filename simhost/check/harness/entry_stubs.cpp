@@ -7,17 +7,19 @@ static_assert(offsetof(simhost::check::EntryState, Eflags) == 0);
 static_assert(offsetof(simhost::check::EntryState, FpuControl) == 4);
 static_assert(offsetof(simhost::check::EntryState, Mxcsr) == 8);
 static_assert(offsetof(simhost::check::EntryState, HasSse) == 12);
-static_assert(sizeof(simhost::check::EntryState) == 16);
+static_assert(offsetof(simhost::check::EntryState, ReturnAddress) == 16);
+static_assert(sizeof(simhost::check::EntryState) == 20);
 static_assert(simhost::check::EntryStubCount == 24);
 
 // The flags are read before anything changes them; the stub uses the
-// plug-in's stack for one word only, below its ESP, as a call does.
+// plug-in's stack for one word only, below its ESP, as a call does, and
+// EAX, which no entry keeps.
 asm(R"(
     .bss
     .globl _QuobrellEntryState
     .p2align 2
 _QuobrellEntryState:
-    .space 16
+    .space 20
     .globl _QuobrellEntryTargets
 _QuobrellEntryTargets:
     .space 96
@@ -32,7 +34,9 @@ _QuobrellEntryStub\n:
     testl $1, _QuobrellEntryState+12
     jz 1f
     stmxcsr _QuobrellEntryState+8
-1:  jmp *_QuobrellEntryTargets+4*\n
+1:  movl (%esp), %eax
+    movl %eax, _QuobrellEntryState+16
+    jmp *_QuobrellEntryTargets+4*\n
     .endr
 
     .section .rdata,"dr"

@@ -18,6 +18,7 @@ struct EntryState {
     std::uint32_t FpuControl;
     std::uint32_t Mxcsr;
     std::uint32_t HasSse;  // set by the host: MXCSR is read only then
+    std::uint32_t ReturnAddress;  // where the plug-in's call returns to
 };
 
 inline constexpr std::size_t EntryStubCount = 24;

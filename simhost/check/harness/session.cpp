@@ -186,7 +186,8 @@ Session::Session(const std::string& path, std::uint32_t rotation)
                                          NoCall);
     module_ = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module));  // NOLINT(performance-no-int-to-ptr): EAX
     if (module_ == nullptr) {
-        problem_ = "LoadLibraryA failed: " + SystemMessage(GetLastError());
+        loadError_ = GetLastError();
+        problem_ = "LoadLibraryA failed: " + SystemMessage(loadError_);
         return;
     }
     // The file named, not one of the same name loaded before it.

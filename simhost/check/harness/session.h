@@ -45,6 +45,8 @@ public:
 
     [[nodiscard]] bool Loaded() const { return module_ != nullptr; }
     [[nodiscard]] const std::string& Problem() const { return problem_; }
+    // LoadLibraryA's error when it loaded nothing; 0 otherwise.
+    [[nodiscard]] DWORD LoadError() const { return loadError_; }
     [[nodiscard]] HMODULE Module() const { return module_; }
     // Whether an address lies where the DLL asked to be loaded but was not:
     // an address the plug-in left unrelocated.
@@ -70,6 +72,7 @@ private:
 
     HMODULE module_ = nullptr;
     std::string problem_;
+    DWORD loadError_ = 0;
     std::uint32_t rotation_ = 0;
     std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
     void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded

@@ -51,6 +51,10 @@ std::string JsonReport(const MachineRecord& record)
     const auto since = [](const std::optional<WindowsSince>& first, ordered_json& item) {
         item["first_windows"] = first.has_value() ? ordered_json(WindowsName(first->First)) : ordered_json(nullptr);
         item["documented_floor"] = first.has_value() && first->Floor;
+        if (first.has_value()) {
+            item["source"] = first->Source;
+            item["words"] = first->Words;
+        }
     };
     ordered_json imports = ordered_json::array();
     for (const ImportedDll& dll : record.Imports) {

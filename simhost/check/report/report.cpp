@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simhost/check/report/fitting_mends.h"
 #include "simhost/check/words/report_text.h"
 
 namespace simhost::check {
@@ -43,7 +44,8 @@ std::string_view BasisName(Basis basis)
 std::string MendOf(const Reported& check)
 {
     const std::string_view too = check.MendToo;
-    return std::string(check.Row->Mend) + (too.empty() ? "" : "; " + std::string(too));
+    const std::string_view mend = FittingMend(check.Seen.Reason).value_or(check.Row->Mend);
+    return std::string(mend) + (too.empty() ? "" : "; " + std::string(too));
 }
 
 std::string CheckLines(const Reported& check)
@@ -103,6 +105,22 @@ Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict
         }
     }
     return tally;
+}
+
+void CountFaults(Tally& tally, std::span<const Reported> checks, std::span<const Fault> faults, bool strict)
+{
+    const auto broke = [&](std::size_t k) {
+        const Outcome kind = checks[k].Seen.Kind;
+        return kind == Outcome::Fail || (strict && kind == Outcome::Warn);
+    };
+    tally.Faults = 0;
+    tally.BrokeNames.clear();
+    for (const Fault& fault : faults) {
+        if (broke(fault.Lead) || std::any_of(fault.Others.begin(), fault.Others.end(), broke)) {
+            ++tally.Faults;
+            tally.BrokeNames.push_back(checks[fault.Lead].Row->Name);
+        }
+    }
 }
 
 std::string ListText(std::span<const CheckRow> table)

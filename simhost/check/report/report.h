@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simhost/check/report/faults.h"
 #include "simhost/check/rules/check_table.h"
 #include "simhost/check/words/outcome.h"
 #include "simhost/check/report/summary.h"
@@ -23,6 +24,8 @@ struct Reported {
     std::uint32_t Milliseconds = 0;
     bool InGroupNote = false;  // not run for a cause that one NOTE names for all
     std::string_view MendToo;  // a mend for this result's own cause, after the row's
+    std::string FaultKey;      // the fault it met, shared by the checks that met it (faults.h)
+    bool NamesCause = false;   // its own rule, or its reason, names that fault's cause
 };
 
 // What a breach of a row gives: "FAIL" for a rule, "WARN" for a hazard,
@@ -31,7 +34,8 @@ struct Reported {
 // "rule", "hazard" or "fact".
 [[nodiscard]] std::string_view BasisName(Basis basis);
 
-// The row's mend, and the result's own after it.
+// The mend that fits the result's reason, else the row's; and the result's
+// own after it.
 [[nodiscard]] std::string MendOf(const Reported& check);
 
 // The check's lines, each ended by "\n".
@@ -45,6 +49,8 @@ struct Reported {
 
 // With `strict`, a WARN breaks too.
 [[nodiscard]] Tally Count(std::span<const Reported> checks, std::size_t notChosen, bool strict);
+// The faults that broke a check, and their leads as the checks named.
+void CountFaults(Tally& tally, std::span<const Reported> checks, std::span<const Fault> faults, bool strict);
 
 // Every check of the table, one line each: what its breach gives, its name
 // and its rule.

@@ -25,7 +25,8 @@ std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t mi
         if (tally.BrokeNames.size() > named) {
             names += " and " + std::to_string(tally.BrokeNames.size() - named) + " more";
         }
-        head = std::to_string(tally.Broke) + " of " + Counted(tally.Total, "check", "checks") + " broke (" + names + ")";
+        head = std::to_string(tally.Broke) + " of " + Counted(tally.Total, "check", "checks") + " broke" +
+               (tally.Faults > 0 ? ", " + Counted(tally.Faults, "fault", "faults") : "") + " (" + names + ")";
     } else if (tally.Skipped == 0 && tally.NotRun == 0) {
         head = tally.Total == 1 ? "the 1 check held" : "all " + std::to_string(tally.Total) + " checks held";
     } else {

@@ -16,18 +16,19 @@ namespace simhost::check {
 struct Tally {
     std::size_t Total = 0;  // the checks chosen: run, skipped or not run
     std::size_t Broke = 0;  // FAILs, and under --strict WARNs
-    std::vector<std::string_view> BrokeNames;
+    std::vector<std::string_view> BrokeNames;  // of the checks that lead the faults, once grouped
     std::size_t BrokeWarnings = 0;  // of them, the WARNs under --strict
     std::size_t Warnings = 0;       // that did not break
     std::size_t Notes = 0;
     std::size_t Skipped = 0;
     std::size_t NotRun = 0;
     std::size_t NotChosen = 0;
+    std::size_t Faults = 0;  // the faults behind the checks that broke; 0: not grouped
 };
 
-// "Hello.dll: 1 of 53 checks broke (conv.call_removes_4_bytes); 1 warning,
-// 2 notes (2.1 s)": one line, however long, without its end; up to three
-// checks named, then how many more.
+// "Hello.dll: 1 of 53 checks broke, 1 fault (conv.call_removes_4_bytes); 1
+// warning, 2 notes (2.1 s)": one line, however long, without its end; up to
+// three checks named, then how many more.
 [[nodiscard]] std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds);
 
 // The checker's exit status for that tally.

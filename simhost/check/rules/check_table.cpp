@@ -81,7 +81,8 @@ constexpr std::array Table{
     ExportRow<Export::Name>(),
     File("exports.ordinals", Basis::Hazard,
          "Each export has the ordinal of the host's table, IsCalled 1 to Name 8: a host may import by ordinal.",
-         "number the exports in the .def file as the host's table does (IsCalled @1 ... Name @8)",
+         "number the exports as the host's table does, IsCalled 1 to Name 8: in a .def file \"Call @2\", in "
+         "Pascal's exports \"Call index 2\"",
          &OrdinalsOfTheHost),
     Process("fixed.name_text", Basis::Rule, "Name returns a NUL-ended text in code page 932 that stays valid.",
             "return the address of a constant text, ended by its NUL", &NameText),
@@ -124,6 +125,11 @@ constexpr std::array Table{
             "A text handed to the host ends within 4 KiB: a host that keeps a text in a buffer of a few KiB cuts "
             "or overruns a longer one.",
             "cut texts for the host to what a line or a telegram holds", &EveryChannelKeeps<HostRule::LongText>),
+    Process(entries::TextsEndAtCharacters, Basis::Hazard,
+            "A text handed to the host ends at a character's edge: one cut between the two bytes of a double-byte "
+            "character shows half a character.",
+            "cut a text only where a character ends: step over both bytes of a double-byte character",
+            &EveryChannelKeeps<HostRule::CutText>),
     Process("table.odd_channels", Basis::Rule, "Create, Call and Free for a channel outside 0..99 do no harm.",
             "check the channel before indexing the table", &OddChannels),
     Process("table.second_create", Basis::Rule,
@@ -155,6 +161,11 @@ constexpr std::array Table{
             "Memory may run out in a host's process: a Create that crashes when an allocation fails, or whose "
             "runtime overflows its stack then, takes the host down.",
             "test every allocation; in Free Pascal set ReturnNilIfGrowHeapFails := True", &CreateWithoutMemory),
+    // After the checks of Create and Call, which name their faults first.
+    Process("fixed.texts_kept", Basis::Hazard,
+            "Name's and Information's texts read the same while the DLL is loaded: a host may keep their "
+            "addresses and read them again after other exports ran.",
+            "hand back a text in static storage that nothing writes over", &TextsKept),
     BytesRow<Export::IsCalled>(),
     BytesRow<Export::Call>(),
     BytesRow<Export::Free>(),
@@ -189,6 +200,12 @@ constexpr std::array Table{
           "save and restore the FPU control word in DllMain; do not reset the FPU", &ConventionKept),
     Calls(conv::MxcsrKeptByLoad, "Loading and freeing the DLL leave MXCSR as the host set it.",
           "save and restore MXCSR in DllMain", &MxcsrKept),
+    Calls(conv::EntriesCalledStdcall,
+          "The plug-in calls each host entry as the stdcall function it is: the entry removes its arguments, and "
+          "the caller does not remove them again.",
+          "declare the pointer type it calls that entry through stdcall: ZV_STDCALL (__stdcall, WINAPI) in C, "
+          "stdcall; in Pascal",
+          &ConventionKept),
 };
 
 // One function per row, and names that are all different.

@@ -61,9 +61,12 @@ Verdict ImportsInOldWindows(const PeFacts& facts)
     std::vector<std::string> lacking;
     std::map<Windows, std::vector<std::string>> documentedFrom;  // by the page's floor
     std::vector<std::string> unknown;
+    std::vector<std::string> inWindows95;
     const auto judge = [&](const std::string& name, const std::optional<WindowsSince>& since) {
         if (!since.has_value()) {
             unknown.push_back(Escaped(name));
+        } else if (!since->Floor && since->First == Windows::Win95) {
+            inWindows95.push_back(Escaped(name));
         } else if (since->Floor && since->First > Windows::Nt4) {
             documentedFrom[since->First].push_back(Escaped(name));
         } else if (!since->Floor && since->First > Windows::Win95) {
@@ -91,6 +94,12 @@ Verdict ImportsInOldWindows(const PeFacts& facts)
     for (const auto& [first, names] : documentedFrom) {
         parts.push_back("documented only from " + std::string(WindowsName(first)) + " on, so not known before: " +
                         std::to_string(names.size()) + " (" + CutList(names, " ", room) + ")");
+    }
+    if (!inWindows95.empty()) {
+        // The table's only real firsts of 95 come from those texts.
+        parts.push_back("in Windows 95 and later, by Microsoft's Win32 reference and MSDN Library of the 1990s (each "
+                        "page and its words in the JSON report): " +
+                        std::to_string(inWindows95.size()) + " (" + CutList(inWindows95, " ", room) + ")");
     }
     if (!unknown.empty()) {
         parts.push_back("not known at all: " + std::to_string(unknown.size()) + " (" + CutList(unknown, " ", room) + ")");

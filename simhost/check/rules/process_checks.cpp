@@ -40,20 +40,45 @@ std::string Shown(std::string_view cp932)
     return Quoted(Cp932ToUtf8(cp932));
 }
 
-Verdict FixedText(const Session& session, std::uint32_t address, const char* what)
+// Whether an address lies in the calling thread's stack, where the
+// exports are called from: what an export left there is gone once it
+// returns.
+bool InCallersStack(std::uint32_t address)
 {
-    std::string text;
+    // The stack is one allocation: the one this function's own frame is in.
+    const int here = 0;
+    MEMORY_BASIC_INFORMATION stack{};
+    MEMORY_BASIC_INFORMATION text{};
+    return VirtualQuery(&here, &stack, sizeof stack) == sizeof stack &&
+           VirtualQuery(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), &text, sizeof text) ==  // NOLINT(performance-no-int-to-ptr)
+               sizeof text &&
+           text.State == MEM_COMMIT && text.AllocationBase == stack.AllocationBase;
+}
+
+const char* AsText(std::uint32_t address)
+{
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address));  // NOLINT(performance-no-int-to-ptr)
+}
+
+Verdict FixedText(const Session& session, std::uint32_t address, const char* what, std::string& text)
+{
     // The export's result is an address in EAX.
-    const TextProblem problem =
-        WhyNotAText(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), text);  // NOLINT(performance-no-int-to-ptr)
+    if (InCallersStack(address)) {
+        return Fail(std::string(what) + "'s text at " + HexWord(address) + " lies in the caller's stack: it is gone once " +
+                    what + " returns");
+    }
+    const TextProblem problem = WhyNotAText(AsText(address), text);
     if (!problem.Why.empty()) {
         const std::string unrelocated =
             session.InPreferredPlaceOnly(address)
                 ? ": " + HexWord(address) + " is where the DLL asked to be loaded, not where it was, an address left "
                                             "unrelocated"
                 : "";
-        return {problem.OnlyLong ? Outcome::Warn : Outcome::Fail,
+        return {problem.Only != TextProblem::Hazard::None ? Outcome::Warn : Outcome::Fail,
                 std::string(what) + "'s text " + problem.Why + unrelocated};
+    }
+    if (text.empty()) {
+        return {Outcome::Warn, std::string(what) + "'s text is empty: a host shows nothing for it"};
     }
     return Pass(Shown(text));
 }
@@ -66,8 +91,9 @@ constexpr int EveryAlignment = 4;
 Verdict FixedTexts(Session& session, std::uint32_t (Session::*answer)(), const char* what)
 {
     Verdict verdict;
+    std::string text;
     for (int k = 0; k < EveryAlignment; ++k) {
-        const Verdict seen = FixedText(session, (session.*answer)(), what);
+        const Verdict seen = FixedText(session, (session.*answer)(), what, text);
         if (k == 0 || seen.Kind != Outcome::Pass) {
             verdict = seen;
         }
@@ -87,6 +113,37 @@ Verdict NameText(Session& session)
 Verdict InformationText(Session& session)
 {
     return FixedTexts(session, &Session::Information, "Information");
+}
+
+Verdict TextsKept(Session& session)
+{
+    struct Kept {
+        const char* What;
+        std::uint32_t Address;
+        std::string Text;
+    };
+    std::array<Kept, 2> kept{{{"Name", session.Name(), {}}, {"Information", session.Information(), {}}}};
+    for (Kept& text : kept) {
+        const TextProblem problem = WhyNotAText(AsText(text.Address), text.Text);
+        if (InCallersStack(text.Address) || (!problem.Why.empty() && problem.Only == TextProblem::Hazard::None)) {
+            return {Outcome::NotRun, std::string("not run: ") + text.What + " gave no text to read again"};
+        }
+    }
+    CheckHost host(OrdinaryBoard());
+    session.Create(host, 3);
+    session.Call(host, 3);
+    session.Free(host, 3);
+    for (const Kept& text : kept) {
+        std::string now;
+        const TextProblem problem = WhyNotAText(AsText(text.Address), now);
+        if (!problem.Why.empty() || now != text.Text) {
+            return {Outcome::Warn, std::string(text.What) + "'s text no longer reads the same once Create, Call and "
+                                   "Free ran: " + Shown(text.Text) + " became " +
+                                   (problem.Why.empty() ? Shown(now) : "a text that " + problem.Why) +
+                                   "; a host may keep its address"};
+        }
+    }
+    return Pass();
 }
 
 Verdict InstallWithinRecord(Session& session)
@@ -348,6 +405,7 @@ template Verdict EveryChannelKeeps<HostRule::ChannelRange>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::Text>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::OnlineFirst>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::LongText>(Session& session);
+template Verdict EveryChannelKeeps<HostRule::CutText>(Session& session);
 template Verdict ReplyOf<Reply::Null>(Session& session);
 template Verdict ReplyOf<Reply::Empty>(Session& session);
 template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);

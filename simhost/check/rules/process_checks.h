@@ -13,6 +13,8 @@ class Session;
 
 [[nodiscard]] Verdict NameText(Session& session);
 [[nodiscard]] Verdict InformationText(Session& session);
+// Both texts read again after other exports ran.
+[[nodiscard]] Verdict TextsKept(Session& session);
 [[nodiscard]] Verdict InstallWithinRecord(Session& session);
 [[nodiscard]] Verdict InstallCounts(Session& session);
 [[nodiscard]] Verdict SetupReturns(Session& session);

@@ -9,14 +9,14 @@ namespace simhost::check {
 // check's FAIL (a WARN for a check that rests on a hazard). Broken there
 // too, it is that check's alone. The rules' own checks run before every
 // other (run_checks.cpp), so that no verdict hangs on a row's place.
-void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
-                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
+std::string JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                          std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
 {
     const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(HostRule::Count); ++rule) {
         if (RuleCheck(static_cast<HostRule>(rule)) == row.Name) {
             ruleHeld[std::string(row.Name)] = !broken(seen);
-            return;
+            return broken(seen) ? std::string(row.Name) : std::string();
         }
     }
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(HostRule::Count); ++rule) {
@@ -27,9 +27,10 @@ void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>
             const CheckRow* judged = FindCheck(name);
             seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
                     breach->second};
-            return;
+            return name;
         }
     }
+    return {};
 }
 
 // A FAIL rests on a rule only: what breaks a check that rests on a hazard

@@ -14,8 +14,9 @@ namespace simhost::check {
 // A rule of the host's entries broken in `row`'s run (`seenHere`: the
 // rule's check, the breach), judged against whether that rule's own check
 // on every channel held (`ruleHeld`, which a rule's own row fills in).
-void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
-                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen);
+// Returns the rule's check whose breach the verdict is, if any.
+std::string JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
+                          std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen);
 
 // What breaks a check that rests on a hazard is a WARN, and one that
 // states a fact at most a NOTE.

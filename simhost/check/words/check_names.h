@@ -20,6 +20,7 @@ inline constexpr std::string_view X87StackEmpty = "conv.x87_stack_empty";
 inline constexpr std::string_view X87NoPendingException = "conv.x87_no_pending_exception";
 inline constexpr std::string_view FpuControlWordKeptByLoad = "conv.fpu_control_word_kept_by_load";
 inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
+inline constexpr std::string_view EntriesCalledStdcall = "conv.entries_called_stdcall";
 }  // namespace conv
 
 // The checks of the host entries' rules, which every call of every check
@@ -31,6 +32,7 @@ inline constexpr std::string_view ChannelsWithin0To100 = "host.channels_asked_wi
 inline constexpr std::string_view TextsNulEndedCp932 = "host.texts_nul_ended_cp932";
 inline constexpr std::string_view IsOnlineAskedFirst = "host.is_online_asked_first";
 inline constexpr std::string_view TextsWithin4KiB = "host.texts_within_4_kib";
+inline constexpr std::string_view TextsEndAtCharacters = "host.texts_end_at_characters";
 }  // namespace entries
 
 }  // namespace simhost::check

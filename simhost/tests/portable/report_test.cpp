@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/check/report/faults.h"
 #include "simhost/check/rules/file_checks.h"
 #include "simhost/check/report/report.h"
 #include "simhost/check/words/report_text.h"
@@ -177,7 +178,7 @@ TEST(CheckSelection, OnlyAndSkipChooseByGlob)
 
 Reported Seen(const CheckRow& row, Outcome kind, std::string reason = {})
 {
-    return {&row, {kind, std::move(reason)}, 0, false, {}};
+    return {&row, {kind, std::move(reason)}, 0, false, {}, {}, false};
 }
 
 TEST(CheckReport, AFailOrWarnEndsWithItsMendWithinTheColumns)
@@ -196,6 +197,70 @@ TEST(CheckReport, AFailOrWarnEndsWithItsMendWithinTheColumns)
     const std::string long_one = CheckLines(Seen(Rows[0], Outcome::Fail, std::string(300, 'x') + " y z"));
     EXPECT_LE(Widest(long_one), ReportColumns);
     EXPECT_TRUE(long_one.ends_with("\n     mend: mend a\n")) << long_one;
+}
+
+// A reason that names its own cause gets the mend for it, not the row's.
+TEST(CheckReport, AReasonThatNamesItsCauseGetsTheMendThatFits)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"entry 17 SendTelegram's message at 0x00530000 is InputLine's reply, taken back at entry 12 IsOnline",
+         "copy the reply before the next host call"},
+        {"it read byte 1 of the 6 bytes of InputLine's reply, taken back at entry 12", "copy the reply before"},
+        {"Create(0) removed 8 bytes of arguments, not 804 (in table.every_channel)", "no const or var before Host"},
+        {"IsCalled returned 255 with an instance for every channel", "a one-byte result: 0 or 1"},
+        {"entry 17 SendTelegram's message is the Handle of the user record entry 13 GetUserData wrote, a counted "
+         "string of 4 bytes, read as a C text past its count",
+         "a counted string: copy its count bytes, then end"},
+        {"Name's text at 0x0071f6b0 lies in the caller's stack", "never the address of a local array"},
+        {"Name's text is empty: a host shows nothing for it", "constructor never runs without the C runtime"},
+        {"Name's text ends inside a double-byte character", "step over both bytes"},
+    };
+    for (const auto& [reason, mend] : cases) {
+        EXPECT_NE(MendOf(Seen(Rows[0], Outcome::Fail, reason)).find(mend), std::string::npos) << reason;
+    }
+    // Any other reason keeps the row's mend.
+    EXPECT_EQ(MendOf(Seen(Rows[0], Outcome::Fail, "Create(0) removed 0 bytes of arguments, not 804")), "mend a");
+}
+
+// One fault, one lead: the check whose rule names the cause, else the first
+// to meet it; each other check of the fault behind it, in order.
+TEST(Faults, ChecksThatMetOneFaultAreOneGroup)
+{
+    const std::vector<FaultSeen> seen{
+        {true, "crash at a.dll+0x10", false},                // 0
+        {false, "", false},                                  // 1: held
+        {true, "breach conv.create: removed 8", false},      // 2
+        {true, "crash at a.dll+0x10", false},                // 3
+        {true, "", false},                                   // 4: its own
+        {true, "breach conv.create: removed 8", false},      // 5
+        {true, "", false},                                   // 6: its own
+        {true, "breach conv.create: removed 8", true},       // 7: the rule broken
+    };
+    const std::vector<Fault> faults = GroupFaults(seen);
+    ASSERT_EQ(faults.size(), 4U);
+    EXPECT_EQ(faults[0].Lead, 0U);
+    EXPECT_EQ(faults[0].Others, std::vector<std::size_t>{3});
+    EXPECT_EQ(faults[1].Lead, 7U);
+    EXPECT_EQ(faults[1].First, 2U);
+    EXPECT_EQ(faults[1].Others, (std::vector<std::size_t>{2, 5}));
+    EXPECT_EQ(faults[2].Lead, 4U);
+    EXPECT_TRUE(faults[2].Others.empty());
+    EXPECT_EQ(faults[3].Lead, 6U);
+    EXPECT_TRUE(GroupFaults(std::vector<FaultSeen>{{false, "x", false}}).empty());
+}
+
+TEST(Faults, TheOthersAreNamedInOneLineWithinTheColumns)
+{
+    EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{}), "");
+    EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{"host.a"}), "     also broke: 1 check (host.a)\n");
+    std::vector<std::string> many;
+    for (int k = 0; k < 40; ++k) {
+        many.push_back("host.check_number_" + std::to_string(k));
+    }
+    const std::string line = AlsoBrokeLine(many);
+    EXPECT_TRUE(line.starts_with("     also broke: 40 checks (host.check_number_0 ")) << line;
+    EXPECT_LE(Widest(line), ReportColumns);
+    EXPECT_NE(line.find("more)"), std::string::npos) << line;
 }
 
 TEST(CheckReport, OneNoteNamesEveryCheckNotRunForOneCause)
@@ -248,6 +313,24 @@ TEST(CheckReport, TheLastLineNamesWhatBrokeAndCountsTheRest)
     EXPECT_TRUE(LastLine("H.dll", Count({}, 0, false), 50).ends_with(" (0.1 s)"));
 }
 
+// Grouped, the last line counts the faults and names the checks that lead
+// them; every check that broke still counts, and the status is the same.
+TEST(CheckReport, TheLastLineCountsFaultsAndTheChecksTheyBroke)
+{
+    const std::vector<Reported> checks{Seen(Rows[0], Outcome::Fail), Seen(Rows[1], Outcome::Pass),
+                                       Seen(Rows[2], Outcome::Fail), Seen(Rows[3], Outcome::Warn),
+                                       Seen(Rows[4], Outcome::Fail)};
+    const std::vector<Fault> faults{{4, {0, 2}, 0}, {3, {}, 3}};
+    Tally tally = Count(checks, 0, false);
+    CountFaults(tally, checks, faults, false);
+    EXPECT_EQ(LastLine("H.dll", tally, 2080), "H.dll: 3 of 5 checks broke, 1 fault (conv.e); 1 warning (2.1 s)");
+    EXPECT_EQ(ExitStatus(tally), ChecksBroke);
+    tally = Count(checks, 0, true);
+    CountFaults(tally, checks, faults, true);
+    EXPECT_EQ(LastLine("H.dll", tally, 2080),
+              "H.dll: 4 of 5 checks broke, 2 faults (conv.e, host.d); 1 of them a WARN, under --strict (2.1 s)");
+}
+
 TEST(CheckReport, TheListGivesEachCheckWhatItsBreachGivesAndItsRule)
 {
     EXPECT_EQ(ListText(std::span(Rows).first(4)),
@@ -267,6 +350,12 @@ TEST(FileChecks, EachImportIsJudgedAgainstTheOldestWindowsThatHasIt)
               "malloc hello^[.dll)");
     EXPECT_EQ(ImportsInOldWindows(facts).Kind, Outcome::Note);
     EXPECT_EQ(ImportsInOldWindows(PeFacts{}).Kind, Outcome::Pass);
+    // Quobrell's imports: all in Windows 95, by the texts of the 1990s.
+    PeFacts quobrell;
+    quobrell.Imports = {{"KERNEL32.dll", {"GetProcessHeap", "HeapAlloc", "HeapFree"}}, {"USER32.dll", {"MessageBoxA"}}};
+    EXPECT_EQ(ImportsInOldWindows(quobrell).Reason,
+              "in Windows 95 and later, by Microsoft's Win32 reference and MSDN Library of the 1990s (each page and "
+              "its words in the JSON report): 4 (GetProcessHeap HeapAlloc HeapFree MessageBoxA)");
 }
 
 TEST(FileChecks, TheImportsAreCutToTwoLines)

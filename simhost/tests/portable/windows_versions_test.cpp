@@ -36,9 +36,19 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
         {"MSVCRT.DLL", "", Windows::Win98, false},
         {"KERNEL32.dll", "GetTickCount64", Windows::Vista, false},
         {"kernel32.dll", "CloseHandle", Windows::Win2000, true},
-        {"KERNEL32.dll", "EnterCriticalSection", Windows::Xp, true},
+        {"KERNEL32.dll", "EnterCriticalSection", Windows::Xp, true},  // no older text found
         {"KERNEL32.dll", "TryEnterCriticalSection", Windows::Xp, true},
-        {"user32.dll", "MessageBoxA", Windows::Win2000, true},
+        // What Quobrell imports, and the simulator's server: back to 95 by
+        // Microsoft's reference of the 1990s.
+        {"KERNEL32.dll", "GetProcessHeap", Windows::Win95, false},
+        {"KERNEL32.dll", "HeapAlloc", Windows::Win95, false},
+        {"KERNEL32.dll", "HeapFree", Windows::Win95, false},
+        {"USER32.dll", "MessageBoxA", Windows::Win95, false},
+        {"USER32.dll", "wsprintfA", Windows::Win95, false},
+        {"KERNEL32.dll", "SetCurrentDirectoryA", Windows::Win95, false},
+        {"KERNEL32.dll", "CreateThread", Windows::Win95, false},
+        {"KERNEL32.dll", "WaitForSingleObject", Windows::Win95, false},
+        {"WS2_32.dll", "htons", Windows::Win2000, true},
         {"KERNEL32.dll", "OpenThread", Windows::Xp, true},
         {"KERNEL32.dll", "IsDebuggerPresent", Windows::Nt4, true},
         {"oleaut32.dll", "SysFreeString", std::nullopt, false},  // its page gives no minimum
@@ -57,7 +67,11 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
         if (since) {
             EXPECT_EQ(since->First, *c.First);
             EXPECT_EQ(since->Floor, c.Floor);
-            EXPECT_TRUE(since->Source.starts_with("https://"));
+            EXPECT_TRUE(since->Source.starts_with("https://") || since->Source.starts_with("http://"));
+            // A real first of Windows 95 quotes the words it rests on.
+            if (since->First == Windows::Win95 && !since->Floor) {
+                EXPECT_TRUE(since->Words.starts_with("\"")) << since->Words;
+            }
         }
     }
 }
@@ -68,10 +82,11 @@ TEST(WindowsVersions, ParsesLinesAndRefusesBrokenOnes)
                              "\n"
                              "dll | api-ms-win-crt-* | Windows 10 | https://example.com/ucrt\n"
                              "function | Kernel32.dll | OpenThread | Windows XP (the page's floor) | https://a\n"
-                             "function | kernel32.dll | Sleep | Windows NT 4.0 | https://b";
+                             "function | kernel32.dll | Sleep | Windows NT 4.0 | https://b\n"
+                             "function | kernel32.dll | Beep | Windows 95 | http://c \"Win95 Yes\"";
     const Result<WindowsTable> table = ParseWindowsTable(text);
     ASSERT_TRUE(table.Ok()) << table.Problem();
-    ASSERT_EQ(table.Value().Rows.size(), 3U);
+    ASSERT_EQ(table.Value().Rows.size(), 4U);
     const std::optional<WindowsSince> crt = FirstWindowsOfDll(table.Value(), "API-MS-WIN-CRT-RUNTIME-L1-1-0.dll");
     ASSERT_TRUE(crt.has_value());
     EXPECT_EQ(crt->First, Windows::Win10);
@@ -81,10 +96,16 @@ TEST(WindowsVersions, ParsesLinesAndRefusesBrokenOnes)
     EXPECT_EQ(open->First, Windows::Xp);
     EXPECT_TRUE(open->Floor);
     EXPECT_EQ(open->Source, "https://a");
+    EXPECT_TRUE(open->Words.empty());
     const std::optional<WindowsSince> sleep = FirstWindowsOf(table.Value(), "kernel32.dll", "Sleep");
     ASSERT_TRUE(sleep.has_value());
     EXPECT_EQ(sleep->First, Windows::Nt4);
     EXPECT_FALSE(sleep->Floor);
+    // An archived copy's address, and the words read there apart.
+    const std::optional<WindowsSince> beep = FirstWindowsOf(table.Value(), "kernel32.dll", "Beep");
+    ASSERT_TRUE(beep.has_value());
+    EXPECT_EQ(beep->Source, "http://c");
+    EXPECT_EQ(beep->Words, "\"Win95 Yes\"");
     // A function's line says nothing of its DLL.
     EXPECT_FALSE(FirstWindowsOfDll(table.Value(), "kernel32.dll").has_value());
 
@@ -94,8 +115,8 @@ TEST(WindowsVersions, ParsesLinesAndRefusesBrokenOnes)
         {"# fine\nimport | a.dll | F | Windows 95 | https://x", "line 2: neither"},
         {"dll | a.dll | Windows 3.1 | https://x", "line 1: its first Windows is none of those known"},
         {"dll | a.dll | Windows XP (a floor) | https://x", "line 1: its first Windows is none of those known"},
-        {"dll | a.dll | Windows 95 | http://x", "line 1: its source is not an https address"},
-        {"dll | a.dll | Windows 95 | see the manual", "line 1: its source is not an https address"},
+        {"dll | a.dll | Windows 95 | ftp://x", "line 1: its source is not a web address"},
+        {"dll | a.dll | Windows 95 | see the manual", "line 1: its source is not a web address"},
     };
     for (const auto& [line, problem] : broken) {
         SCOPED_TRACE(line);

@@ -1,0 +1,15 @@
+// Create takes the record by reference, as Pascal's "const Host:
+// THostInterface" or a C pointer does: it removes 8 bytes, not 804, and
+// reads the record from an address that is its first 4 bytes.
+#include "simhost/tests/misbehaving/plugin.h"
+
+extern "C" void* QUOBRELL_STDCALL ByReferenceCreate(std::int32_t channel, misbehaving::THostInterface host);
+extern "C" void* QUOBRELL_STDCALL ByReference(std::int32_t channel, const misbehaving::THostInterface* host)
+{
+    return misbehaving::KeptCreate(channel, *host);
+}
+// The export enters the function of the author's type.
+asm(".globl _ByReferenceCreate@804\n_ByReferenceCreate@804:\n"
+    "  jmp _ByReference@8\n");
+
+extern "C" const misbehaving::Misbehaviour misbehaving::Case{.create = &ByReferenceCreate};
