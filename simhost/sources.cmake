@@ -4,10 +4,12 @@ set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_fr
 set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # Plain C++ without <windows.h>, built and tested for Linux too
 # (simhost/tests/portable/): the file reader, the tables and the digest,
-# the report's texts, choices and writers.
+# the report's texts, choices and writers; the replies, sequences and fill
+# patterns the checks' runs answer with.
 set(SIMHOST_PORTABLE_SOURCES
   little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
-  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp)
+  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp
+  check/replies.cpp check/sequences.cpp check/pattern.cpp)
 # The plug-in checker behind --check.
 set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
