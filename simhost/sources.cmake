@@ -15,7 +15,7 @@ set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
   check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp
   check/import_patch.cpp check/output_file.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
-  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp)
+  check/run_checks.cpp check/sequence_check.cpp check/session.cpp check/stack_use.cpp check/stdcall_thunk.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.
 set(SIMHOST_DEFINITIONS _WIN32_WINNT=0x0500 WINVER=0x0500)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "entry_stubs.h"
 #include "guarded.h"
 #include "child_runtime.h"
+#include "plugin_threads.h"
 #include "simhost/host.h"
 #include "simhost/trace.h"
 
@@ -21,14 +23,50 @@ namespace Entry = quobrell::Entry;
 
 namespace {
 
+// InputLine's replies, each with its last byte before the guard page, and
+// when the host took it back. The latest few stay, each in a block of its
+// own, so that a touch of an earlier one after its time is named by its
+// address, not met by the next reply's bytes.
+struct GivenReply {
+    std::unique_ptr<GuardedBlock> Block;
+    std::string TakenBack;
+};
+constexpr std::size_t RepliesKept = 4;
+
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 CheckHost* Current = nullptr;
-// InputLine's reply, its last byte before the guard page, and when the host
-// took it back; it stays for the process, so that a touch after its time
-// is named by its address.
-std::unique_ptr<GuardedBlock> ReplyBlock;
-std::string ReplyTakenBack;
+std::array<GivenReply, RepliesKept> Replies;
+std::size_t LatestReply = 0;
+std::vector<std::string> AuthorsReplies;
+std::string PatternCheck;
+std::string WithoutChannel;
+// The thread the host calls the exports on, and what it is doing, for a
+// call from another thread: read there without a lock, so a fixed buffer.
+DWORD ExportThread = 0;
+std::array<char, 96> ExportDoing{};
+// 0 none, 1 being written by the thread, 2 written.
+std::atomic<int> OtherThreadSaid{0};
+std::string OtherThreadBreach;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+GivenReply* LiveReply()
+{
+    GivenReply& latest = Replies.at(LatestReply);
+    return latest.Block && !latest.Block->Revoked() ? &latest : nullptr;
+}
+
+void TakeBack(const std::string& why)
+{
+    if (GivenReply* live = LiveReply()) {
+        live->TakenBack = why;
+        live->Block->Revoke(live->TakenBack);
+    }
+}
+
+void NowDoing(const std::string& text)
+{
+    lstrcpynA(ExportDoing.data(), text.c_str(), static_cast<int>(ExportDoing.size()));
+}
 
 constexpr std::size_t ReplyLimit = 255;
 constexpr std::size_t TextLimit = 4096;
@@ -38,46 +76,77 @@ constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(CallRule::Count)> RuleChecks{
     entries::ContextsOfTheChannel, entries::NothingAfterFree,   entries::ChannelsWithin0To100,
-    entries::TextsNulEndedCp932,   entries::IsOnlineAskedFirst, entries::TextsWithin4KiB};
+    entries::TextsNulEndedCp932,   entries::IsOnlineAskedFirst, entries::TextsWithin4KiB,
+    entries::WithinCounts,         entries::OnTheExportsThread};
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
 
-CheckHost& Host()
+// A call from a thread of the plug-in's own is said once and answered
+// with nothing, touching none of the host's state, which is the export
+// thread's: the checker's host goes on.
+void FromAnotherThread(std::size_t entry)
 {
+    int none = 0;
+    if (OtherThreadSaid.compare_exchange_strong(none, 1)) {
+        std::array<char, ExportDoing.size()> doing{};
+        std::memcpy(doing.data(), ExportDoing.data(), doing.size() - 1);
+        OtherThreadBreach = EntryName(entry) + " was called from " + ThisThread() +
+                            ", not the thread the host calls the plug-in on, " + doing.data();
+        OtherThreadSaid = 2;
+        Say(Message::Breach,
+            std::string(RuleChecks.at(static_cast<std::size_t>(CallRule::Thread))) + " " + OtherThreadBreach);
+    }
+}
+
+CheckHost* Host(std::size_t entry)
+{
+    if (ExportThread != 0 && GetCurrentThreadId() != ExportThread) {
+        FromAnotherThread(entry);
+        return nullptr;
+    }
     if (Current == nullptr) {
-        Say(Message::Result, "FAIL the plug-in called a host entry after the host had finished");
+        Say(Message::Result, "FAIL the plug-in called " + EntryName(entry) + " after the host had finished, " +
+                                 ExportDoing.data());
         TerminateProcess(GetCurrentProcess(), 0);
     }
     HostCalled();
-    return *Current;
+    return Current;
 }
 
 void QUOBRELL_STDCALL SendLineEntry(std::uint32_t context, const char* text)
 {
-    Host().SendLine(context, text);
+    if (CheckHost* host = Host(Entry::SendLine)) {
+        host->SendLine(context, text);
+    }
 }
 
 const char* QUOBRELL_STDCALL InputLineEntry(std::uint32_t context, const char* prompt)
 {
-    return Host().InputLine(context, prompt);
+    CheckHost* host = Host(Entry::InputLine);
+    return host != nullptr ? host->InputLine(context, prompt) : "";
 }
 
 // All of EAX: a host may leave more than the result byte in it.
 std::uint32_t QUOBRELL_STDCALL IsOnlineEntry(std::uint32_t context, std::int32_t channel)
 {
-    return Host().IsOnline(context, channel);
+    CheckHost* host = Host(Entry::IsOnline);
+    return host != nullptr ? host->IsOnline(context, channel) : 0;
 }
 
 void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
-    Host().GetUserData(result, context, channel);
+    if (CheckHost* host = Host(Entry::GetUserData)) {
+        host->GetUserData(result, context, channel);
+    }
 }
 
 void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t channel, const char* sender,
                                         const char* message)
 {
-    Host().SendTelegram(context, channel, sender, message);
+    if (CheckHost* host = Host(Entry::SendTelegram)) {
+        host->SendTelegram(context, channel, sender, message);
+    }
 }
 
 // Its arguments are unknown, so nothing after it can be trusted: the check
@@ -113,6 +182,20 @@ void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
 {
     field.Length = static_cast<std::uint8_t>(text.size());
     std::memcpy(field.Text, text.data(), text.size());
+}
+
+// The names online, for the reply set.
+std::vector<std::string> OnlineNames(const HostAnswers& answers)
+{
+    std::vector<std::string> names;
+    for (std::size_t channel = 0; channel < answers.Online.size(); ++channel) {
+        if (answers.Online.at(channel)) {
+            const TUserData& user = answers.Users.at(channel);
+            names.emplace_back(user.Id.View());
+            names.emplace_back(user.Handle.View());
+        }
+    }
+    return names;
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's own order
@@ -153,10 +236,62 @@ HostAnswers OrdinaryBoard()
     return answers;
 }
 
-CheckHost::CheckHost(const HostAnswers& answers) : answers_(answers)
+void CheckVaries(std::string_view check)
+{
+    PatternCheck = check;
+}
+
+void OwnReplies(std::vector<std::string> replies)
+{
+    AuthorsReplies = std::move(replies);
+}
+
+void ExportWithoutChannel(std::string_view doing)
+{
+    WithoutChannel = doing;
+    if (!doing.empty()) {
+        NowDoing("during " + WithoutChannel);
+    }
+}
+
+CheckHost::CheckHost(const HostAnswers& answers)
+    : answers_(answers), feed_(ReplySet(OnlineNames(answers), AuthorsReplies)), pattern_(PatternCheck)
 {
     Current = this;
+    ExportThread = GetCurrentThreadId();
     QuobrellEntryState.HasSse = HasSse() ? 1 : 0;
+    if (answers_.Filled) {
+        FillUsers();
+    }
+}
+
+// Each field's bytes after its count, and the bytes never read, in the
+// check's pattern; each field known again by what follows its count.
+void CheckHost::FillUsers()
+{
+    for (std::size_t channel = 0; channel < answers_.Users.size(); ++channel) {
+        TUserData& user = answers_.Users.at(channel);
+        const std::size_t field = channel * 4;
+        const auto pad = [&](auto& counted, std::size_t which) {
+            const std::size_t count = std::min<std::size_t>(counted.Length, sizeof counted.Text);
+            pattern_.Fill(counted.Text + count, sizeof counted.Text - count, field + which);
+        };
+        pad(user.Id, 0);
+        pad(user.Handle, 1);
+        pad(user.Activity, 2);
+        pattern_.Fill(reinterpret_cast<char*>(user.Unused), sizeof user.Unused, field + 3);
+        const auto* bytes = reinterpret_cast<const char*>(&user);
+        const std::string_view record(bytes, sizeof user);
+        const std::string of = " of channel " + std::to_string(channel) + "'s user data";
+        const auto known = [&](const auto& counted, const char* name) {
+            const auto at = static_cast<std::size_t>(counted.Text - bytes);
+            const std::size_t count = std::min<std::size_t>(counted.Length, sizeof counted.Text);
+            filled_.Add(std::string("the ") + name + of, record.substr(at, count), record.substr(at + count));
+        };
+        known(user.Id, "Id");
+        known(user.Handle, "Handle");
+        known(user.Activity, "Activity");
+    }
 }
 
 // Each broken rule again, with how many calls broke it.
@@ -192,12 +327,15 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
     (void)routed;
     const std::uint32_t generation = generation_[channel]++;
     quobrell::THostInterface record{};
+    // What the host keeps after the entries, never for the plug-in.
+    pattern_.Fill(reinterpret_cast<char*>(record.Unused), sizeof record.Unused,
+                  static_cast<std::size_t>(quobrell::ScannedChannelCount) * 4);
     for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
         const std::uint32_t context =
             SimulatedHost::ContextFor(k, ContextChannel(channel)) + generation * GenerationStep;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         entry = {QuobrellEntryStubs[k], context};
-        contexts_[context] = {k, channel};
+        contexts_[context] = {k, channel, generation};
         ++k;
     }
     return record;
@@ -205,9 +343,11 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
 
 void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view doing)
 {
-    if (!channel.has_value() && ReplyBlock && !ReplyBlock->Revoked()) {
-        ReplyTakenBack = "taken back when " + doing_ + " returned";
-        ReplyBlock->Revoke(ReplyTakenBack);
+    if (!channel.has_value()) {
+        TakeBack("taken back when " + doing_ + " returned");
+        NowDoing("after " + doing_ + " returned");
+    } else {
+        NowDoing("during " + std::string(doing));
     }
     serving_ = channel;
     doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
@@ -216,6 +356,9 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
 
 std::string CheckHost::Breach(CallRule rule) const
 {
+    if (rule == CallRule::Thread) {
+        return OtherThreadSaid == 2 ? OtherThreadBreach : std::string();
+    }
     const auto at = static_cast<std::size_t>(rule);
     if (count_.at(at) == 0) {
         return {};
@@ -249,23 +392,24 @@ void CheckHost::Enter(std::size_t entry)
         Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
             Hex4(HostMxcsr));
     }
-    if (ReplyBlock && !ReplyBlock->Revoked()) {
-        ReplyTakenBack = "taken back at " + EntryName(entry) + ", the next host call";
-        ReplyBlock->Revoke(ReplyTakenBack);
-    }
+    TakeBack("taken back at " + EntryName(entry) + ", the next host call");
 }
 
 void CheckHost::Observe(std::size_t entry, std::uint32_t context)
 {
     const auto given = contexts_.find(context);
-    if (given != contexts_.end() && freed_.contains(given->second.second)) {
+    if (given != contexts_.end() && given->second.Generation < deadBelow_[given->second.Channel]) {
+        const std::string channel = std::to_string(given->second.Channel);
         Breaks(CallRule::AfterFree, EntryName(entry) + " came with the context " + HexWord(context) +
-                                        " of channel " + std::to_string(given->second.second) + " after Free(" +
-                                        std::to_string(given->second.second) + ")");
+                                        " of channel " + channel + " after Free(" + channel + ")" +
+                                        (serving_.has_value() || WithoutChannel.empty() ? "" : ", during " + WithoutChannel));
         return;
     }
     if (!serving_.has_value()) {
-        Breaks(CallRule::Context, EntryName(entry) + " was called outside any export call");
+        Breaks(CallRule::Context, EntryName(entry) + " was called " +
+                                      (WithoutChannel.empty() ? std::string("outside any export call")
+                                                              : "during " + WithoutChannel +
+                                                                    ", an export without a channel"));
         return;
     }
     const auto latest = generation_.find(*serving_);
@@ -273,7 +417,8 @@ void CheckHost::Observe(std::size_t entry, std::uint32_t context)
     const std::uint32_t expected =
         SimulatedHost::ContextFor(entry, ContextChannel(*serving_)) + generation * GenerationStep;
     if (context != expected) {
-        const bool earlier = given != contexts_.end() && given->second == std::pair{entry, *serving_};
+        const bool earlier =
+            given != contexts_.end() && given->second.Entry == entry && given->second.Channel == *serving_;
         Breaks(CallRule::Context, EntryName(entry) + " was called with context " + HexWord(context) + ", not the " +
                                       HexWord(expected) + " given for it on channel " + std::to_string(*serving_) +
                                       (earlier ? " by the latest Create" : ""));
@@ -312,6 +457,10 @@ void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
     if (!problem.Why.empty()) {
         Breaks(problem.OnlyLong ? CallRule::LongText : CallRule::Text, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
+    if (const std::optional<std::string> field = filled_.ReadPast(bytes)) {
+        Breaks(CallRule::PastCount, EntryName(entry) + "'s " + what + " holds the bytes after the count of " + *field +
+                                        ": it was read past its count");
+    }
 }
 
 void CheckHost::SendLine(std::uint32_t context, const char* text)
@@ -331,14 +480,16 @@ const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
     case Reply::Null: return nullptr;
     case Reply::Empty: reply.assign(1, '\0'); break;
     case Reply::UnendedAtGuard: reply.assign(ReplyLimit, 'a'); break;
-    case Reply::Text: reply.assign("check", sizeof "check"); break;
+    case Reply::Text: reply = feed_.Next().Bytes + '\0'; break;
     }
-    if (!ReplyBlock || ReplyBlock->Size() != reply.size()) {
-        ReplyBlock = std::make_unique<GuardedBlock>(reply.size(), "InputLine's reply");
+    LatestReply = (LatestReply + 1) % Replies.size();
+    GivenReply& given = Replies.at(LatestReply);
+    if (!given.Block || given.Block->Size() != reply.size()) {
+        given.Block = std::make_unique<GuardedBlock>(reply.size(), "InputLine's reply");
     }
-    ReplyBlock->Restore();
-    std::memcpy(ReplyBlock->Data(), reply.data(), reply.size());
-    return reinterpret_cast<const char*>(ReplyBlock->Data());
+    given.Block->Restore();
+    std::memcpy(given.Block->Data(), reply.data(), reply.size());
+    return reinterpret_cast<const char*>(given.Block->Data());
 }
 
 // The entries take the host's arguments in the host's order.
@@ -388,9 +539,11 @@ TextProblem WhyNotAText(const char* address, std::string& text)
     if (address == nullptr) {
         return {"is null"};
     }
-    if (ReplyBlock && ReplyBlock->Revoked() && ReplyBlock->Holds(address)) {
-        return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
-                " is InputLine's reply, " + ReplyTakenBack};
+    for (const GivenReply& given : Replies) {
+        if (given.Block && given.Block->Revoked() && given.Block->Holds(address)) {
+            return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
+                    " is InputLine's reply, " + given.TakenBack};
+        }
     }
     const std::size_t readable = ReadableBytes(address, TextScanLimit);
     const std::string_view bytes(address, readable);

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "boundary/host_records.h"
+#include "pattern.h"
+#include "replies.h"
 
 namespace simhost::check {
 
@@ -37,7 +39,9 @@ inline constexpr std::uint32_t MxcsrControlBits = 0xFFC0;
 // the instance's own, only after an IsOnline answer of exactly 1 in AL for
 // it within the same export call.
 // LongText: a text over 4 KiB that does end, a hazard rather than a rule.
-enum class CallRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, Count };
+// PastCount: a text handed back holding the bytes after a counted string's
+// count. Thread: an entry called from a thread other than the export's.
+enum class CallRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, PastCount, Thread, Count };
 
 // The check that judges a rule on every channel.
 [[nodiscard]] std::string_view RuleCheck(CallRule rule);
@@ -45,7 +49,10 @@ enum class CallRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongT
 enum class Reply { Text, Null, Empty, UnendedAtGuard };
 
 struct HostAnswers {
-    Reply Reply = Reply::Text;
+    Reply Reply = Reply::Text;  // Text: each in turn from the reply set
+    // The bytes after each count, and those never read, filled with the
+    // check's pattern; off for a board whose counts are over capacity.
+    bool Filled = true;
     std::array<bool, quobrell::ScannedChannelCount> Online{};
     std::uint32_t OnlineAnswer = 1;  // all 32 bits of EAX
     std::array<quobrell::TUserData, quobrell::ScannedChannelCount> Users{};
@@ -53,6 +60,15 @@ struct HostAnswers {
 
 // A board of a few users, some in the chat, for the ordinary runs.
 [[nodiscard]] HostAnswers OrdinaryBoard();
+
+// What varies by check in this process: the fill pattern; and the
+// author's own replies, after the reply set.
+void CheckVaries(std::string_view check);
+void OwnReplies(std::vector<std::string> replies);
+// The channel-less export running now (Setup, Name, Information,
+// InstallInformation, IsCalled), empty when none: a host call from it has
+// no channel's contexts to come with.
+void ExportWithoutChannel(std::string_view doing);
 
 class CheckHost {
 public:
@@ -71,8 +87,8 @@ public:
     // Each export call starts with no IsOnline answer known, and ends the
     // life of the last reply.
     void Serving(std::optional<std::int32_t> channel, std::string_view doing = {});
-    void Freed(std::int32_t channel) { freed_.insert(channel); }
-    void Created(std::int32_t channel) { freed_.erase(channel); }
+    // Every record given for the channel so far is dead after its Free.
+    void Freed(std::int32_t channel) { deadBelow_[channel] = generation_[channel]; }
 
     // The first breach of a rule, and how many there were; empty when kept.
     [[nodiscard]] std::string Breach(CallRule rule) const;
@@ -91,14 +107,23 @@ private:
     void CheckChannel(std::size_t entry, std::int32_t channel);
     void CheckText(std::size_t entry, const char* text, const char* what);
     void Breaks(CallRule rule, std::string what);
+    void FillUsers();
 
     HostAnswers answers_;
+    ReplyFeed feed_;
+    FillPattern pattern_;
+    FilledFields filled_;
     std::optional<std::int32_t> serving_;
     std::string doing_ = "no export call";
-    std::set<std::int32_t> freed_;
-    // Every context given out: which entry, which channel.
-    std::map<std::uint32_t, std::pair<std::size_t, std::int32_t>> contexts_;
+    // Every context given out: which entry, which channel, which record.
+    struct Given {
+        std::size_t Entry;
+        std::int32_t Channel;
+        std::uint32_t Generation;
+    };
+    std::map<std::uint32_t, Given> contexts_;
     std::map<std::int32_t, std::uint32_t> generation_;  // records given per channel
+    std::map<std::int32_t, std::uint32_t> deadBelow_;   // records freed per channel
     // IsOnline's answers in AL within this export call, by channel.
     std::map<std::int32_t, std::uint32_t> answered_;
     std::array<std::string, static_cast<std::size_t>(CallRule::Count)> first_;

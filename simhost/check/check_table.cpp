@@ -7,6 +7,7 @@
 #include "exports.h"
 #include "file_checks.h"
 #include "process_checks.h"
+#include "sequence_check.h"
 
 namespace simhost::check {
 
@@ -24,9 +25,10 @@ constexpr CheckRow Process(std::string_view name, Basis basis, std::string_view 
     return {name, basis, rule, mend, nullptr, run, nullptr};
 }
 
-constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::string_view mend, CallsCheck run)
+constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::string_view mend, CallsCheck run,
+                         Basis basis = Basis::Rule)
 {
-    return {name, Basis::Rule, rule, mend, nullptr, nullptr, run};
+    return {name, basis, rule, mend, nullptr, nullptr, run};
 }
 
 template <Export Which>
@@ -124,12 +126,25 @@ constexpr std::array Table{
             "A text handed to the host ends within 4 KiB: a host that keeps a text in a buffer of a few KiB cuts "
             "or overruns a longer one.",
             "cut texts for the host to what a line or a telegram holds", &EveryChannelKeeps<CallRule::LongText>),
+    Process(entries::WithinCounts, Basis::Rule,
+            "A counted string the host gives holds as many bytes as its count: the bytes after them are not its "
+            "text.",
+            "copy Length bytes, at most the field's capacity, and end the copy with a NUL of your own",
+            &EveryChannelKeeps<CallRule::PastCount>),
+    Process(entries::OnTheExportsThread, Basis::Rule,
+            "The host's entries are called on the thread the host called the export on, while that call runs.",
+            "call the host only within an export call, on its thread; leave a thread's results for the next Call",
+            &EveryChannelKeeps<CallRule::Thread>),
     Process("table.odd_channels", Basis::Rule, "Create, Call and Free for a channel outside 0..99 do no harm.",
             "check the channel before indexing the table", &OddChannels),
     Process("table.second_create", Basis::Rule,
             "A second Create for a channel that has an instance does no harm, and the channel is served through "
             "the second record's entries from then on.",
             "keep the second Create's record in the channel's slot; never end or crash", &SecondCreate),
+    Process("table.seeded_sequences", Basis::Rule,
+            "The exports come in any order a host may make, over channels 0, 1, 98, 99, 100, -1 and the rest: "
+            "IsCalled follows the table, and the texts of Name and Information stay as they were returned.",
+            "keep one slot per channel 0..99, checked before use; return constant texts", &SeededSequences),
     Process("host.reply_null", Basis::Rule, "InputLine may return null, and the plug-in copes.",
             "test the reply for null before reading it", &ReplyOf<Reply::Null>),
     Process("host.reply_empty", Basis::Rule, "InputLine may return an empty text, and the plug-in copes.",
@@ -189,6 +204,11 @@ constexpr std::array Table{
           "save and restore the FPU control word in DllMain; do not reset the FPU", &ConventionKept),
     Calls(conv::MxcsrKeptByLoad, "Loading and freeing the DLL leave MXCSR as the host set it.",
           "save and restore MXCSR in DllMain", &MxcsrKept),
+    Calls(StackWithin256KiB,
+          "An export call takes at most 256 KiB of stack: a Delphi host's thread has 1 MiB in all, and a call "
+          "that overflows it crashes the host.",
+          "keep large buffers off the stack (static, or allocated in Create), and recursion shallow",
+          &ConventionKept, Basis::Hazard),
 };
 
 // One function per row, and names that are all different.

@@ -56,6 +56,8 @@ inline constexpr std::string_view FpuControlWordKeptByLoad = "conv.fpu_control_w
 inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
 }  // namespace conv
 
+inline constexpr std::string_view StackWithin256KiB = "stack.within_256_kib";
+
 // The checks of the host entries' rules, which every call of every check
 // reports its breaches under.
 namespace entries {
@@ -65,6 +67,8 @@ inline constexpr std::string_view ChannelsWithin0To100 = "host.channels_asked_wi
 inline constexpr std::string_view TextsNulEndedCp932 = "host.texts_nul_ended_cp932";
 inline constexpr std::string_view IsOnlineAskedFirst = "host.is_online_asked_first";
 inline constexpr std::string_view TextsWithin4KiB = "host.texts_within_4_kib";
+inline constexpr std::string_view WithinCounts = "host.counted_strings_within_counts";
+inline constexpr std::string_view OnTheExportsThread = "host.entries_on_the_exports_thread";
 }  // namespace entries
 
 }  // namespace simhost::check

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "check_host.h"
 #include "check_table.h"
 #include "entry_redirect.h"
 #include "exports.h"
@@ -262,6 +263,7 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         Say(Message::Result, "FAIL there is no check " + name + " to run in a process of its own");
         return agreed;
     }
+    CheckVaries(name);
     // Each check starts the exports at another stack alignment.
     Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
     if (!session.Loaded()) {

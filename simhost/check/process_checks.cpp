@@ -228,6 +228,7 @@ Verdict IsOnlineAnswer(Session& session)
 Verdict UserDataOverCapacity(Session& session)
 {
     HostAnswers answers = OrdinaryBoard();
+    answers.Filled = false;
     for (quobrell::TUserData& user : answers.Users) {
         std::memset(&user, 'x', sizeof user);
         user.Id.Length = 0xFF;
@@ -348,6 +349,8 @@ template Verdict EveryChannelKeeps<CallRule::ChannelRange>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::Text>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::OnlineFirst>(Session& session);
 template Verdict EveryChannelKeeps<CallRule::LongText>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::PastCount>(Session& session);
+template Verdict EveryChannelKeeps<CallRule::Thread>(Session& session);
 template Verdict ReplyOf<Reply::Null>(Session& session);
 template Verdict ReplyOf<Reply::Empty>(Session& session);
 template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);

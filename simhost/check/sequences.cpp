@@ -1,6 +1,7 @@
 #include "sequences.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace simhost::check {
 
@@ -56,10 +57,31 @@ public:
                                                   Export::InstallInformation};
             Add(fixed.at(draw_.Below(fixed.size())));
         } else {
-            const std::int32_t channel = OddChannels.at(draw_.Below(OddChannels.size()));
-            Add(Export::Create, channel);
-            Add(Export::Call, channel);
-            Add(Export::Free, channel);
+            Odd();
+        }
+    }
+
+    // A channel outside the table: its Create, and its Call and Free a
+    // few steps later, while other instances come and go.
+    void Odd()
+    {
+        if (odd_.has_value()) {
+            Add(Export::Call, *odd_);
+            Add(Export::Free, *odd_);
+            odd_.reset();
+            return;
+        }
+        odd_ = OddChannels.at(draw_.Below(OddChannels.size()));
+        // Where a table without a check of the channel lands it: an edge,
+        // whose instance must be as it was.
+        for (const std::int32_t edge : EdgeChannels) {
+            if (!model_.Live(edge)) {
+                Add(Export::Create, edge);
+            }
+        }
+        Add(Export::Create, *odd_);
+        for (const std::int32_t edge : EdgeChannels) {
+            Add(Export::Call, edge);
         }
     }
 
@@ -82,6 +104,9 @@ public:
 
     std::vector<SequenceStep> Finish()
     {
+        if (odd_.has_value()) {
+            Odd();
+        }
         for (const std::int32_t channel : model_.LiveChannels()) {
             Add(Export::Free, channel);
         }
@@ -95,6 +120,7 @@ private:
     SeededDraw draw_;
     TableModel model_;
     std::size_t alone_ = 0;
+    std::optional<std::int32_t> odd_;  // outside the table, created and not yet freed
     std::vector<SequenceStep> steps_;
 };
 

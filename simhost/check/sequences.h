@@ -53,8 +53,8 @@ private:
 
 // `steps` steps or a few more (a burst is never cut), starting and ending
 // with IsCalled, every instance freed at the end. Call and Free come for
-// channels with an instance only, but for a channel outside 0..99, whose
-// Create, Call and Free come together.
+// channels with an instance only, or for the one channel outside 0..99
+// created and not yet freed (one at a time).
 [[nodiscard]] std::vector<SequenceStep> MakeSequence(std::uint32_t seed, std::size_t steps);
 
 // "Create(99)", "Name()".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,19 +100,25 @@ TEST(Sequences, StepsAHostMayMake)
         EXPECT_EQ(steps.front().Which, Export::IsCalled);
         EXPECT_EQ(steps.back().Which, Export::IsCalled);
         TableModel model;
+        std::optional<std::int32_t> odd;  // created outside the table, not yet freed
         for (std::size_t k = 0; k < steps.size(); ++k) {
             const SequenceStep& step = steps[k];
-            const bool odd = step.Channel < 0 || step.Channel > 99;
-            if (step.Which == Export::Call || step.Which == Export::Free) {
-                if (odd) {
-                    ASSERT_GE(k, 1U);
-                    EXPECT_EQ(steps[k - (step.Which == Export::Call ? 1 : 2)].Which, Export::Create) << seed << " " << k;
-                } else {
-                    EXPECT_TRUE(model.Live(step.Channel)) << seed << " " << k << " " << StepText(step);
-                }
+            const bool outside = step.Channel < 0 || step.Channel > 99;
+            const bool channelled = step.Which == Export::Call || step.Which == Export::Free;
+            if (channelled && outside) {
+                EXPECT_EQ(odd, step.Channel) << seed << " " << k;
+            } else if (channelled) {
+                EXPECT_TRUE(model.Live(step.Channel)) << seed << " " << k << " " << StepText(step);
+            }
+            if (outside && step.Which == Export::Create) {
+                EXPECT_FALSE(odd.has_value()) << seed << " " << k;
+                odd = step.Channel;
+            } else if (outside && step.Which == Export::Free) {
+                odd.reset();
             }
             model.Apply(step);
         }
+        EXPECT_FALSE(odd.has_value());
         EXPECT_EQ(model.IsCalled(), 0);
     }
 }
