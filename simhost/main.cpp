@@ -290,12 +290,6 @@ int Main()
             return check::NotADll;
         }
         const std::string& dllPath = loadable.Value();
-        if (options.CheckOne.has_value()) {
-            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
-        }
-        if (options.List) {
-            return check::ListChecks(terminal);
-        }
         check::CheckSettings settings;
         settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
         settings.Only = options.Only;
@@ -304,6 +298,12 @@ int Main()
         settings.JsonFile = options.JsonFile;
         settings.JunitFile = options.JunitFile;
         settings.Strict = options.Strict;
+        if (options.CheckOne.has_value()) {
+            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report, settings);
+        }
+        if (options.List) {
+            return check::ListChecks(terminal);
+        }
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {

@@ -14,7 +14,7 @@ set(SIMHOST_PORTABLE_SOURCES
 set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
   check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp
-  check/import_patch.cpp check/output_file.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
+  check/import_patch.cpp check/output_file.cpp check/own_replies.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
   check/run_checks.cpp check/sequence_check.cpp check/session.cpp check/stack_use.cpp check/stdcall_thunk.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.

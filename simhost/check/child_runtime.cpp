@@ -10,6 +10,9 @@
 
 #include "check_host.h"
 #include "check_table.h"
+#include "own_replies.h"
+#include "sequence_check.h"
+#include "sequences.h"
 #include "entry_redirect.h"
 #include "exports.h"
 #include "guarded.h"
@@ -247,7 +250,8 @@ void HostCalled()
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report)
+int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report,
+                const CheckSettings& settings)
 {
     if (report.has_value() && !OpenReport(*report)) {
         return 2;
@@ -264,6 +268,14 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         return agreed;
     }
     CheckVaries(name);
+    UseSequenceSeed(settings.Seed.value_or(DefaultSequenceSeed));
+    // The checker has read them once already, and refused them if it could not.
+    Result<std::vector<std::string>> replies = AuthorsReplies(settings);
+    if (!replies.Ok()) {
+        Say(Message::Result, "FAIL " + replies.Problem());
+        return agreed;
+    }
+    OwnReplies(std::move(replies.Value()));
     // Each check starts the exports at another stack alignment.
     Session session(path, static_cast<std::uint32_t>(check - CheckTable().data()));
     if (!session.Loaded()) {

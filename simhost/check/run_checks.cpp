@@ -17,6 +17,7 @@
 #include "exports.h"
 #include "machine_report.h"
 #include "output_file.h"
+#include "own_replies.h"
 #include "pe_file.h"
 #include "protocol.h"
 #include "report.h"
@@ -247,9 +248,10 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     return verdict;
 }
 
-Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
+Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
+                         const std::wstring& options, std::string& jobProblem)
 {
-    const ChildRun run = RunCheckProcess(name, path, quietMs);
+    const ChildRun run = RunCheckProcess(name, path, quietMs, options);
     if (jobProblem.empty()) {
         jobProblem = run.JobProblem;
     }
@@ -377,8 +379,8 @@ Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& show
 // ones found for the later.
 class CheckRun {
 public:
-    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs)
-        : path_(path), facts_(facts), quietMs_(quietMs), missing_(MissingExports(facts)),
+    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs, std::wstring options)
+        : path_(path), facts_(facts), quietMs_(quietMs), options_(std::move(options)), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_))
     {
     }
@@ -417,7 +419,7 @@ public:
 private:
     void InProcess(const CheckRow& row, Reported& reported)
     {
-        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
+        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_);
         callsMade_ = true;
         Verdict& seen = reported.Seen;
         seen = std::move(gathered.Seen);
@@ -436,6 +438,7 @@ private:
     const std::string& path_;
     const PeFacts& facts_;
     DWORD quietMs_;
+    std::wstring options_;
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
@@ -470,6 +473,10 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Complain(outputs.Problem());
         return NotADll;
     }
+    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings); !replies.Ok()) {
+        terminal.Complain(replies.Problem());
+        return NotADll;
+    }
     std::string bytes;
     const Result<PeFacts> facts = ReadCheckedFile(path, shown, bytes);
     if (!facts.Ok()) {
@@ -480,7 +487,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000);
+    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000, OptionsForTheProcess(settings));
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {

@@ -1,0 +1,112 @@
+#include "own_replies.h"
+
+#include <windows.h>
+
+#include "replies.h"
+#include "simhost/cp932.h"
+#include "simhost/files.h"
+
+namespace simhost::check {
+
+namespace {
+
+constexpr std::size_t ReplyLimit = 255;
+
+// A file's largest sensible size: many thousands of replies.
+constexpr std::size_t FileLimit = std::size_t{1} << 20U;
+
+std::optional<std::string> WhyNotAReply(const std::string& cp932)
+{
+    if (cp932.size() > ReplyLimit) {
+        return "is " + std::to_string(cp932.size()) + " bytes in code page 932, over the " + std::to_string(ReplyLimit) +
+               " of the host's reply";
+    }
+    for (const char c : cp932) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return std::string("holds a control character");
+        }
+    }
+    return std::nullopt;
+}
+
+// A line of the file: UTF-8 made code page 932, or code page 932 as it is.
+Result<std::string> FileLine(const std::string& line)
+{
+    if (IsUtf8(line)) {
+        return ToCp932(line);
+    }
+    if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, line.data(), static_cast<int>(line.size()), nullptr, 0) == 0) {
+        return Result<std::string>::Failure("is neither UTF-8 nor code page 932");
+    }
+    return line;
+}
+
+std::wstring Quoted(const std::string& utf8)
+{
+    bool valid = false;
+    std::wstring quoted = L"\"";
+    for (const wchar_t c : Utf8ToUtf16(utf8, valid)) {
+        if (c == L'"') {
+            quoted += L'\\';  // CommandLineToArgvW's way
+        }
+        quoted += c;
+    }
+    return quoted + L"\"";
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> AuthorsReplies(const CheckSettings& settings)
+{
+    using Replies = Result<std::vector<std::string>>;
+    std::vector<std::string> replies;
+    for (const std::string& given : settings.Replies) {
+        const Result<std::string> cp932 = ToCp932(given);
+        if (!cp932.Ok()) {
+            return Replies::Failure("--reply \"" + given + "\": " + cp932.Problem());
+        }
+        if (const std::optional<std::string> why = WhyNotAReply(cp932.Value())) {
+            return Replies::Failure("--reply \"" + given + "\" " + *why);
+        }
+        replies.push_back(cp932.Value());
+    }
+    if (settings.RepliesFile.has_value()) {
+        const std::string& name = *settings.RepliesFile;
+        const Result<FileStart> file = ReadFileStart(name, FileLimit + 1);
+        if (!file.Ok()) {
+            return Replies::Failure("--replies \"" + name + "\": " + file.Problem());
+        }
+        if (file.Value().Size > FileLimit) {
+            return Replies::Failure("--replies \"" + name + "\" is over " + std::to_string(FileLimit >> 20U) +
+                                    " MiB, far more than any set of replies");
+        }
+        std::size_t number = 0;
+        for (const std::string& line : ReplyLines(file.Value().Bytes)) {
+            ++number;
+            const Result<std::string> cp932 = FileLine(line);
+            std::optional<std::string> why = cp932.Ok() ? WhyNotAReply(cp932.Value()) : cp932.Problem();
+            if (why.has_value()) {
+                return Replies::Failure("--replies \"" + name + "\": line " + std::to_string(number) + " " + *why);
+            }
+            replies.push_back(cp932.Value());
+        }
+    }
+    return replies;
+}
+
+std::wstring OptionsForTheProcess(const CheckSettings& settings)
+{
+    std::wstring options;
+    if (settings.Seed.has_value()) {
+        options += L" --seed " + std::to_wstring(*settings.Seed);
+    }
+    for (const std::string& reply : settings.Replies) {
+        options += L" --reply " + Quoted(reply);
+    }
+    if (settings.RepliesFile.has_value()) {
+        options += L" --replies " + Quoted(*settings.RepliesFile);
+    }
+    return options;
+}
+
+}  // namespace simhost::check
