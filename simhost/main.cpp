@@ -290,16 +290,8 @@ int Main()
             return check::NotADll;
         }
         const std::string& dllPath = loadable.Value();
-        check::CheckSettings settings;
-        settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
-        settings.Only = options.Only;
-        settings.Skip = options.Skip;
-        settings.Quiet = options.Quiet;
-        settings.JsonFile = options.JsonFile;
-        settings.JunitFile = options.JunitFile;
-        settings.Strict = options.Strict;
         if (options.CheckOne.has_value()) {
-            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report, settings);
+            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report, options.Checker);
         }
         if (options.List) {
             return check::ListChecks(terminal);
@@ -307,7 +299,7 @@ int Main()
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {
-            return check::RunChecks(dllPath, dllShown, settings, terminal);
+            return check::RunChecks(dllPath, dllShown, options.Checker, terminal);
         } catch (const std::exception& e) {
             terminal.Complain(std::string("the checker stopped: ") + e.what());
             return check::CheckerFailed;
