@@ -3,8 +3,9 @@
 # options (Quobrell's scripts/demo); otherwise SIMHOST is run, off Windows
 # under 32-bit Wine with no display, so that a message box the plug-in shows
 # never waits for a click.
+# OPTIONS, a ;-list, goes to the checker too (--reply=TEXT, --replies=FILE).
 # cmake -DDLL=plugin.dll (-DCHECKER=program | -DSIMHOST=simhost.exe [-DWINE_PREFIX=dir])
-#       -P zelvane_check.cmake
+#       [-DOPTIONS=...] -P zelvane_check.cmake
 if(CHECKER)
   set(run "${CHECKER}")
 elseif(NOT EXISTS "${SIMHOST}")
@@ -21,7 +22,7 @@ if(CMAKE_HOST_WIN32)
 else()
   set(nothing /dev/null)
 endif()
-execute_process(COMMAND ${run} --check --dll "${DLL}" INPUT_FILE ${nothing} RESULT_VARIABLE status)
+execute_process(COMMAND ${run} --check --dll "${DLL}" ${OPTIONS} INPUT_FILE ${nothing} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "simhost --check: ${DLL} broke the host's rules (exit status ${status})")
 endif()

@@ -37,11 +37,14 @@ endfunction()
 set(ZELVANE_SIMHOST ${ZELVANE_KIT_DIR}/simhost.exe CACHE FILEPATH "The host simulator, simhost.exe")
 set(ZELVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Off Windows: the Wine prefix for the checker")
 set(ZELVANE_CHECKER "" CACHE FILEPATH "A program taking simhost's options, in place of simhost.exe")
+# More of the checker's options, such as replies of the plug-in's own:
+# --reply=TEXT;--replies=FILE;--seed=N.
+set(ZELVANE_CHECK_OPTIONS "" CACHE STRING "More options for simhost --check, a ;-list")
 
 function(zelvane_add_check name)
   add_custom_target(check
     COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${name}> -DCHECKER=${ZELVANE_CHECKER}
-            -DSIMHOST=${ZELVANE_SIMHOST} -DWINE_PREFIX=${ZELVANE_WINE_PREFIX} -P ${ZELVANE_KIT_DIR}/cmake/zelvane_check.cmake
+            "-DOPTIONS=${ZELVANE_CHECK_OPTIONS}" -DSIMHOST=${ZELVANE_SIMHOST} -DWINE_PREFIX=${ZELVANE_WINE_PREFIX} -P ${ZELVANE_KIT_DIR}/cmake/zelvane_check.cmake
     DEPENDS ${name}
     COMMENT "simhost --check on ${name}.dll"
     VERBATIM)
