@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -65,7 +66,9 @@ void TakeBack(const std::string& why)
 
 void NowDoing(const std::string& text)
 {
-    lstrcpynA(ExportDoing.data(), text.c_str(), static_cast<int>(ExportDoing.size()));
+    const std::size_t length = std::min(text.size(), ExportDoing.size() - 1);
+    std::memcpy(ExportDoing.data(), text.data(), length);
+    ExportDoing.at(length) = '\0';
 }
 
 constexpr std::size_t ReplyLimit = 255;
@@ -539,11 +542,12 @@ TextProblem WhyNotAText(const char* address, std::string& text)
     if (address == nullptr) {
         return {"is null"};
     }
-    for (const GivenReply& given : Replies) {
-        if (given.Block && given.Block->Revoked() && given.Block->Holds(address)) {
-            return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
-                    " is InputLine's reply, " + given.TakenBack};
-        }
+    const auto* taken = std::find_if(Replies.begin(), Replies.end(), [&](const GivenReply& given) {
+        return given.Block && given.Block->Revoked() && given.Block->Holds(address);
+    });
+    if (taken != Replies.end()) {
+        return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
+                " is InputLine's reply, " + taken->TakenBack};
     }
     const std::size_t readable = ReadableBytes(address, TextScanLimit);
     const std::string_view bytes(address, readable);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "replies.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
@@ -21,10 +23,8 @@ std::optional<std::string> WhyNotAReply(const std::string& cp932)
         return "is " + std::to_string(cp932.size()) + " bytes in code page 932, over the " + std::to_string(ReplyLimit) +
                " of the host's reply";
     }
-    for (const char c : cp932) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return std::string("holds a control character");
-        }
+    if (std::any_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return std::string("holds a control character");
     }
     return std::nullopt;
 }
@@ -98,7 +98,8 @@ std::wstring OptionsForTheProcess(const CheckSettings& settings)
 {
     std::wstring options;
     if (settings.Seed.has_value()) {
-        options += L" --seed " + std::to_wstring(*settings.Seed);
+        bool valid = false;
+        options += L" --seed " + Utf8ToUtf16(std::to_string(*settings.Seed), valid);
     }
     for (const std::string& reply : settings.Replies) {
         options += L" --reply " + Quoted(reply);

@@ -1,5 +1,6 @@
 #include "pattern.h"
 
+#include <numeric>
 #include <utility>
 
 namespace simhost::check {
@@ -17,11 +18,9 @@ constexpr std::size_t Telling = 2;
 FillPattern::FillPattern(std::string_view check)
 {
     // FNV-1a: a check's name gives the same fill on every run.
-    std::uint32_t hash = 0x811C9DC5U;
-    for (const char c : check) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193U;
-    }
-    base_ = hash;
+    base_ = std::accumulate(check.begin(), check.end(), 0x811C9DC5U, [](std::uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 0x01000193U;
+    });
 }
 
 char FillPattern::At(std::size_t field, std::size_t k) const
@@ -32,6 +31,7 @@ char FillPattern::At(std::size_t field, std::size_t k) const
     return static_cast<char>(First + value % Span);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the bytes, then whose fill
 void FillPattern::Fill(char* bytes, std::size_t size, std::size_t field) const
 {
     for (std::size_t k = 0; k < size; ++k) {

@@ -53,7 +53,7 @@ std::string ModuleName(HMODULE module)
 
 std::string ThisThread()
 {
-    const std::string thread = "thread " + HexWord(GetCurrentThreadId());
+    std::string thread = "thread " + HexWord(GetCurrentThreadId());
     const QueryThread query = ThreadQuery();
     const std::optional<std::uintptr_t> start =
         query == nullptr ? std::nullopt : RunningStart(query, GetCurrentThreadId());
@@ -65,7 +65,7 @@ std::string ThisThread()
         region.AllocationBase == nullptr) {
         return thread + ", started at " + HexWord(static_cast<std::uint32_t>(*start));
     }
-    const auto module = static_cast<HMODULE>(region.AllocationBase);
+    auto* const module = static_cast<HMODULE>(region.AllocationBase);
     return thread + ", started at " + ModuleName(module) + "+" +
            HexWord(static_cast<std::uint32_t>(*start - reinterpret_cast<std::uintptr_t>(module)));
 }

@@ -1,6 +1,8 @@
 #include "replies.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace simhost::check {
@@ -11,35 +13,26 @@ namespace {
 std::string Long(std::size_t length)
 {
     std::string text(length, '0');
-    for (std::size_t k = 0; k < length; ++k) {
-        text[k] = static_cast<char>('0' + k % 10);
-    }
+    std::size_t k = 0;
+    std::generate(text.begin(), text.end(), [&] { return static_cast<char>('0' + k++ % 10); });
     return text;
 }
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the board's names, then the author's
 std::vector<ReplyText> ReplySet(const std::vector<std::string>& onlineNames, const std::vector<std::string>& own)
 {
     std::vector<ReplyText> set{{"check", "a plain word"}, {"", "the empty reply"}};
-    for (const std::string& name : onlineNames) {
-        set.push_back({name, "a name online"});
-    }
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        set.push_back({std::string(1, digit), "a digit"});
-    }
-    for (const char letter : std::string_view("ynqsYNQS")) {
-        set.push_back({std::string(1, letter), "a menu letter"});
-    }
-    for (const std::size_t length : LongReplyLengths) {
-        set.push_back({Long(length), std::to_string(length) + " bytes"});
-    }
+    const auto add = [&](const auto& from, auto make) { std::transform(from.begin(), from.end(), std::back_inserter(set), make); };
+    add(onlineNames, [](const std::string& name) { return ReplyText{name, "a name online"}; });
+    add(std::string_view("0123456789"), [](char digit) { return ReplyText{std::string(1, digit), "a digit"}; });
+    add(std::string_view("ynqsYNQS"), [](char letter) { return ReplyText{std::string(1, letter), "a menu letter"}; });
+    add(LongReplyLengths, [](std::size_t length) { return ReplyText{Long(length), std::to_string(length) + " bytes"}; });
     // "はい" ends in a double-byte character; "表示" holds 0x5C as a trail byte.
     set.push_back({"\x82\xCD\x82\xA2", "a double-byte end"});
     set.push_back({"\x95\x5C\x8E\xA6", "0x5C as a trail byte"});
-    for (const std::string& reply : own) {
-        set.push_back({reply, "the author's"});
-    }
+    add(own, [](const std::string& reply) { return ReplyText{reply, "the author's"}; });
     return set;
 }
 

@@ -334,11 +334,15 @@ std::string FileName(const std::string& shown)
     return slash == std::string::npos ? shown : shown.substr(slash + 1);
 }
 
-// The files for machines, each created before any check runs.
+// The files for machines, each created before any check runs, once the
+// author's replies have been read.
 using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputFile>>;
 
 Result<Outputs> OpenOutputs(const CheckSettings& settings)
 {
+    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings); !replies.Ok()) {
+        return Result<Outputs>::Failure(replies.Problem());
+    }
     Outputs outputs;
     for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
         if (named->has_value()) {
@@ -471,10 +475,6 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     Result<Outputs> outputs = OpenOutputs(settings);
     if (!outputs.Ok()) {
         terminal.Complain(outputs.Problem());
-        return NotADll;
-    }
-    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings); !replies.Ok()) {
-        terminal.Complain(replies.Problem());
         return NotADll;
     }
     std::string bytes;

@@ -21,8 +21,8 @@ std::uint32_t Seed = DefaultSequenceSeed;  // NOLINT(cppcoreguidelines-avoid-non
 // A text the plug-in returned, as it was then: it must stay so.
 struct KeptText {
     std::uint32_t Address = 0;
-    std::string Bytes;
-    std::string When;
+    std::string Bytes;  // cppcheck-suppress unusedStructMember ; read in Changed
+    std::string When;   // cppcheck-suppress unusedStructMember ; read in Changed
 };
 
 const char* At(std::uint32_t address)

@@ -190,6 +190,7 @@ std::string TableModel::Described() const
            ")";
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the seed, then how many
 std::vector<SequenceStep> MakeSequence(std::uint32_t seed, std::size_t steps)
 {
     Maker maker(seed);

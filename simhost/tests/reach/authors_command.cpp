@@ -16,6 +16,7 @@ void Commands(std::int32_t channel)
     // "ソフト" in code page 932, 0x5C as its first trail byte.
     if (reply != nullptr && (std::strcmp(reply, "/boom") == 0 || std::strcmp(reply, "\x83\x5C\x83\x74\x83\x67") == 0)) {
         volatile int* nowhere = nullptr;
+        // cppcheck-suppress nullPointer ; the crash is the point
         *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
     }
     reach::SendLine(host, "ok");

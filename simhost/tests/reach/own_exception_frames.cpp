@@ -12,9 +12,10 @@ EXCEPTION_DISPOSITION __cdecl Resume(EXCEPTION_RECORD* record, void* /*frame*/, 
     return record->ExceptionCode == 0xE0000001 ? ExceptionContinueExecution : ExceptionContinueSearch;
 }
 
+// As Windows reads it from FS:0; cppcheck sees no use of its members.
 struct Registration {
-    Registration* Next;
-    void* Handler;
+    Registration* Next;  // cppcheck-suppress unusedStructMember
+    void* Handler;       // cppcheck-suppress unusedStructMember
 };
 
 void Raises(std::int32_t channel)

@@ -8,6 +8,7 @@ namespace {
 __attribute__((noinline)) void Deep()
 {
     constexpr std::size_t bytes = std::size_t{STACK_KIB} * 1024;
+    // cppcheck-suppress allocaCalled ; the stack's use is the point
     auto* block = static_cast<volatile char*>(alloca(bytes));  // the compiler's probe touches each page
     block[0] = 1;
     asm volatile("" : : "r"(block) : "memory");
