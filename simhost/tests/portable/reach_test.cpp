@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "simhost/check/pattern.h"
-#include "simhost/check/replies.h"
-#include "simhost/check/sequences.h"
+#include "simhost/check/harness/pattern.h"
+#include "simhost/check/harness/replies.h"
+#include "simhost/check/harness/sequences.h"
 
 namespace simhost::check::testing {
 namespace {

@@ -1,0 +1,20 @@
+#include "simhost/check/rules/convention_checks.h"
+
+#include "simhost/check/harness/session.h"
+
+namespace simhost::check {
+
+Verdict ConventionKept(const std::optional<std::string>& breach)
+{
+    return breach.has_value() ? Verdict{Outcome::Fail, *breach} : Verdict{};
+}
+
+Verdict MxcsrKept(const std::optional<std::string>& breach)
+{
+    if (!breach.has_value() && !HasSse()) {
+        return {Outcome::NotApplicable, "not applicable: this processor has no SSE, so no MXCSR"};
+    }
+    return ConventionKept(breach);
+}
+
+}  // namespace simhost::check
