@@ -61,7 +61,7 @@ SimulatedHost& Host()
 
 // How the record's entries reach this host.
 struct RunModeServed {
-    static SimulatedHost& Serving() { return Host(); }
+    static SimulatedHost& Serving(std::size_t /*entry*/) { return Host(); }
     static void AfterInputLine(const char* reply)
     {
         if (reply == nullptr) {

@@ -1,7 +1,7 @@
 // The host's entries as the plug-in's record gives them, once for every
 // host the simulator plays: plain stdcall functions that get only a context
 // and pass the call to the host serving now. `Served` says how:
-//   static Host& Serving();                     the host, or it ends the run
+//   static Host& Serving(std::size_t entry);    the host for a call of that entry, or it ends the run
 //   static void AfterInputLine(const char*);    what a reply leads to
 //   [[noreturn]] static void Unexpected(std::size_t entry, std::uint32_t context);
 #pragma once
@@ -19,12 +19,12 @@ template <class Served>
 struct HostEntries {
     static void QUOBRELL_STDCALL SendLine(std::uint32_t context, const char* text)
     {
-        Served::Serving().SendLine(context, text);
+        Served::Serving(quobrell::Entry::SendLine).SendLine(context, text);
     }
 
     static const char* QUOBRELL_STDCALL InputLine(std::uint32_t context, const char* prompt)
     {
-        const char* reply = Served::Serving().InputLine(context, prompt);
+        const char* reply = Served::Serving(quobrell::Entry::InputLine).InputLine(context, prompt);
         Served::AfterInputLine(reply);
         return reply;
     }
@@ -32,18 +32,18 @@ struct HostEntries {
     // What the host returns goes back in EAX as it is.
     static auto QUOBRELL_STDCALL IsOnline(std::uint32_t context, std::int32_t channel)
     {
-        return Served::Serving().IsOnline(context, channel);
+        return Served::Serving(quobrell::Entry::IsOnline).IsOnline(context, channel);
     }
 
     static void QUOBRELL_STDCALL GetUserData(quobrell::TUserData* result, std::uint32_t context, std::int32_t channel)
     {
-        Served::Serving().GetUserData(result, context, channel);
+        Served::Serving(quobrell::Entry::GetUserData).GetUserData(result, context, channel);
     }
 
     static void QUOBRELL_STDCALL SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender,
                                               const char* message)
     {
-        Served::Serving().SendTelegram(context, channel, sender, message);
+        Served::Serving(quobrell::Entry::SendTelegram).SendTelegram(context, channel, sender, message);
     }
 
     template <std::size_t Number>

@@ -42,17 +42,20 @@ std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std
                                          (earlier ? " by the latest Create" : "")};
 }
 
-Breach OutsideAnyExportCall(std::size_t entry)
+Breach OutsideAnyExportCall(std::size_t entry, std::string_view without)
 {
-    return {HostRule::Context, EntryName(entry) + " was called outside any export call"};
+    return {HostRule::Context, EntryName(entry) + " was called " +
+                                   (without.empty() ? std::string("outside any export call")
+                                                    : "during " + std::string(without) + ", an export without a channel")};
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the call's own order
-Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel)
+Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel, std::string_view without)
 {
     const std::string number = std::to_string(channel);
     return {HostRule::AfterFree, EntryName(entry) + " came with the context " + HexWord(context) + " of channel " +
-                                     number + " after Free(" + number + ")"};
+                                     number + " after Free(" + number + ")" +
+                                     (without.empty() ? std::string() : ", during " + std::string(without))};
 }
 
 std::optional<Breach> JudgeChannel(std::size_t entry, std::int32_t channel)

@@ -21,7 +21,9 @@ namespace simhost {
 // it within the same export call.
 // LongText: a text over 4 KiB that does end, a hazard rather than a rule.
 // CutText: a text that ends inside a double-byte character, a hazard too.
-enum class HostRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, CutText, Count };
+// PastCount: a text handed back holding the bytes after a counted string's
+// count. Thread: an entry called from a thread other than the export's.
+enum class HostRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, CutText, PastCount, Thread, Count };
 
 // Each rule with the check that judges it on every channel, tied by name.
 struct HostRuleCheck {
@@ -36,6 +38,8 @@ inline constexpr std::array<HostRuleCheck, static_cast<std::size_t>(HostRule::Co
     {HostRule::OnlineFirst, check::entries::IsOnlineAskedFirst},
     {HostRule::LongText, check::entries::TextsWithin4KiB},
     {HostRule::CutText, check::entries::TextsEndAtCharacters},
+    {HostRule::PastCount, check::entries::WithinCounts},
+    {HostRule::Thread, check::entries::OnTheExportsThread},
 }};
 
 [[nodiscard]] constexpr bool HostRulesInOrder()
@@ -69,10 +73,13 @@ struct Breach {
 // `channel`; `earlier`: it is one the host gave before the latest Create.
 [[nodiscard]] std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std::uint32_t given,
                                                  std::int32_t channel, bool earlier = false);
-// A call while no export call runs.
-[[nodiscard]] Breach OutsideAnyExportCall(std::size_t entry);
-// A call with a context of `channel`, whose record the plug-in has freed.
-[[nodiscard]] Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel);
+// A call while no export call with a channel runs; `without`: the export
+// without one that does ("Setup()"), if any.
+[[nodiscard]] Breach OutsideAnyExportCall(std::size_t entry, std::string_view without = {});
+// A call with a context of `channel`, whose record the plug-in has freed,
+// `without` as above.
+[[nodiscard]] Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel,
+                               std::string_view without = {});
 // A channel asked of the host: 0..100.
 [[nodiscard]] std::optional<Breach> JudgeChannel(std::size_t entry, std::int32_t channel);
 // A channel a call names, `during` that export call, after IsOnline

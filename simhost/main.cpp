@@ -346,7 +346,7 @@ int Main()
         }
         const std::string& dllPath = loadable.Value();
         if (options.CheckOne.has_value()) {
-            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report);
+            return check::RunOneCheck(*options.CheckOne, dllPath, options.Report, options.Checker);
         }
         if (options.List) {
             return check::ListChecks(terminal);

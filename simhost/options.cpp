@@ -104,6 +104,19 @@ Problem SetTimeout(Options& options, const Value& value)
     return std::nullopt;
 }
 
+Problem SetSeed(Options& options, const Value& value)
+{
+    const std::string text = value.value_or("");
+    std::uint32_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return "--seed \"" + text + "\" is not a number 0..4294967295";
+    }
+    options.Checker.Seed = seed;
+    return std::nullopt;
+}
+
 // What each option of simhost/options.tsv does, by its first name there: a
 // new option is its row and its line here. The table has checked the
 // command line: a value is given when the row requires one, and an option
@@ -128,6 +141,9 @@ constexpr Use Uses[] = {
     {"--junit", [](Options& o, const Value& v) { o.Checker.JunitFile = v; return Problem(); }},
     {"--timeout", &SetTimeout},
     {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
+    {"--reply", [](Options& o, const Value& v) { o.Checker.Replies.push_back(v.value_or("")); return Problem(); }},
+    {"--replies", [](Options& o, const Value& v) { o.Checker.RepliesFile = v; return Problem(); }},
+    {"--seed", &SetSeed},
     {"--check-one", [](Options& o, const Value& v) { o.CheckOne = v; return Problem(); }},
     {"--report", [](Options& o, const Value& v) { o.Report = v; return Problem(); }},
     {"--version", [](Options& o, const Value&) { o.Version = true; return Problem(); }},

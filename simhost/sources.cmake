@@ -13,20 +13,26 @@ set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection
   check/report/fitting_mends.cpp
   check/report/machine_report.cpp)
 set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
+# What the harness's runs answer with, portable too: the reply set, the
+# seeded sequences and their table model, the fill pattern.
+set(SIMHOST_CHECK_HARNESS_PORTABLE_SOURCES check/harness/replies.cpp check/harness/sequences.cpp
+  check/harness/pattern.cpp)
 # The server's telnet, line editor, charsets and live board (serve/), plain
 # C++ too; its Windows edge is serve/server.cpp, among the program's.
 set(SIMHOST_SERVE_SOURCES serve/telnet.cpp serve/charset.cpp serve/line_editor.cpp serve/live_board.cpp)
 set(SIMHOST_PORTABLE_SOURCES little_endian.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
-  ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES} ${SIMHOST_SERVE_SOURCES})
+  ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES} ${SIMHOST_SERVE_SOURCES}
+  ${SIMHOST_CHECK_HARNESS_PORTABLE_SOURCES})
 # Windows only: the harness that runs a plug-in in processes of the
 # checker's own, the rules that call it, and the top that runs them all.
 set(SIMHOST_CHECK_HARNESS_SOURCES
   check/harness/check_host.cpp check/harness/check_process.cpp check/harness/child_runtime.cpp check/harness/child_verdict.cpp
   check/harness/entry_redirect.cpp check/harness/entry_stubs.cpp check/harness/guarded.cpp
-  check/harness/import_patch.cpp check/harness/output_file.cpp check/harness/plugin_threads.cpp
-  check/harness/protocol.cpp check/harness/session.cpp check/harness/stdcall_thunk.cpp)
+  check/harness/import_patch.cpp check/harness/output_file.cpp check/harness/own_replies.cpp
+  check/harness/plugin_threads.cpp check/harness/protocol.cpp check/harness/session.cpp check/harness/stack_use.cpp
+  check/harness/stdcall_thunk.cpp)
 set(SIMHOST_CHECK_RULES_SOURCES check/rules/check_table.cpp check/rules/convention_checks.cpp check/rules/verdicts.cpp
-  check/rules/process_checks.cpp)
+  check/rules/process_checks.cpp check/rules/sequence_check.cpp)
 set(SIMHOST_CHECK_SOURCES ${SIMHOST_CHECK_HARNESS_SOURCES} ${SIMHOST_CHECK_RULES_SOURCES} check/run_checks.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.

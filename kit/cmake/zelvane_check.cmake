@@ -3,7 +3,7 @@
 # options (Quobrell's scripts/demo); otherwise SIMHOST is run, off Windows
 # under 32-bit Wine with no display, so that a message box the plug-in shows
 # never waits for a click.
-# The checker's own options (--quiet, --strict, --junit FILE, ...) come from
+# The checker's own options (--quiet, --strict, --junit FILE, --reply=TEXT, --replies=FILE, ...) come from
 # OPTIONS (a list) and then from the environment's ZELVANE_CHECK_OPTIONS,
 # split as a shell splits words, so that one run can add its own.
 # cmake -DDLL=plugin.dll (-DCHECKER=program | -DSIMHOST=simhost.exe [-DWINE_PREFIX=dir])

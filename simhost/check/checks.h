@@ -25,6 +25,10 @@ struct CheckSettings {
     std::optional<std::string> JsonFile;
     std::optional<std::string> JunitFile;
     bool Strict = false;            // a WARN breaks too
+    // What the runs answer and the order of their calls.
+    std::optional<std::uint32_t> Seed;       // of the sequences; DefaultSequenceSeed unless given
+    std::vector<std::string> Replies;        // --reply, UTF-8 as given
+    std::optional<std::string> RepliesFile;  // --replies
 };
 
 // The checker: `path` as Windows opens it, `shown` as the user gave it.
@@ -38,6 +42,6 @@ struct CheckSettings {
 // A check's own process: runs the named one and says what it saw on the
 // report channel the checker gave it ("HANDLE:MARK"), or on standard output.
 [[nodiscard]] int RunOneCheck(const std::string& name, const std::string& path,
-                              const std::optional<std::string>& report);
+                              const std::optional<std::string>& report, const CheckSettings& settings);
 
 }  // namespace simhost::check

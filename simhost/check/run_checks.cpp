@@ -22,6 +22,9 @@
 #include "simhost/check/report/fitting_mends.h"
 #include "simhost/check/report/machine_report.h"
 #include "simhost/check/harness/output_file.h"
+#include "simhost/check/harness/own_replies.h"
+#include "simhost/check/harness/sequences.h"
+#include "simhost/check/rules/sequence_check.h"
 #include "simhost/check/file/pe_file.h"
 #include "simhost/check/harness/protocol.h"
 #include "simhost/check/report/report.h"
@@ -127,6 +130,11 @@ using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputF
 
 Result<Outputs> OpenOutputs(const CheckSettings& settings)
 {
+    // The author's replies too, before any check runs.
+    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings.Replies, settings.RepliesFile);
+        !replies.Ok()) {
+        return Result<Outputs>::Failure(replies.Problem());
+    }
     Outputs outputs;
     for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
         if (named->has_value()) {
@@ -179,8 +187,8 @@ RunPass PassOf(const CheckRow& row)
 // ones found for the later.
 class CheckRun {
 public:
-    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs)
-        : path_(path), facts_(facts), quietMs_(quietMs), missing_(MissingExports(facts)),
+    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs, std::wstring options)
+        : path_(path), facts_(facts), quietMs_(quietMs), options_(std::move(options)), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_))
     {
     }
@@ -231,7 +239,7 @@ public:
 private:
     void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
     {
-        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
+        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_);
         callsMade_ = true;
         returned_ = returned_ || gathered.Returned;
         Verdict& seen = reported.Seen;
@@ -268,6 +276,7 @@ private:
     const std::string& path_;
     const PeFacts& facts_;
     DWORD quietMs_;
+    std::wstring options_;
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
@@ -377,7 +386,8 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000);
+    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000,
+                 OptionsForTheProcess(settings.Seed, settings.Replies, settings.RepliesFile));
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
@@ -420,8 +430,14 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report,
+                const CheckSettings& settings)
 {
+    UseSequenceSeed(settings.Seed.value_or(DefaultSequenceSeed));
+    // The checker read them once already, and refused them if it could not.
+    Result<std::vector<std::string>> replies = AuthorsReplies(settings.Replies, settings.RepliesFile);
+    OwnReplies(replies.Ok() ? std::move(replies.Value()) : std::vector<std::string>());
     const CheckRow* row = FindCheck(name);
     return RunInOwnProcess({name, row != nullptr ? row->InProcess : nullptr}, path, report);
 }

@@ -62,10 +62,12 @@ run_table = entries(readme, re.compile(r"^\| (`-[^`]+`(?:, `-[^`]+`)*) \|()(.*)\
 run_table = [(tuple(n.split(" ")[0] for n in names), " ".join(names[-1].split(" ")[1:]), "") for names, _, _ in run_table]
 compare("The README's table of a run's options", run_table,
         [(tuple(r["names"]), r["placeholder"], "") for r in shown if "run" in r["modes"] or r["selects"]])
-# Its list of the checker's options: those only a check takes.
+# Its list of the checker's options: those only a check takes, whether or
+# not the checker hands them on to its processes.
 check_list = entries(readme, re.compile(r"^    (--\S+)(?: (\S+))?  +(\S.*)$"), re.compile(r"^ {20,}\S"))
 compare("The README's list of the checker's options", [(n, p, "") for n, p, _ in check_list],
-        [(tuple(r["names"]), r["placeholder"], "") for r in shown if r["modes"] == ["check"] and not r["selects"]])
+        [(tuple(r["names"]), r["placeholder"], "") for r in shown
+         if set(r["modes"]) - {"child"} == {"check"} and not r["selects"]])
 
 for problem in problems:
     print(problem)

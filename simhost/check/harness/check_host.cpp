@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "simhost/check/harness/entry_stubs.h"
 #include "simhost/check/harness/guarded.h"
 #include "simhost/check/harness/child_runtime.h"
+#include "simhost/check/harness/plugin_threads.h"
 #include "simhost/host.h"
 #include "simhost/trace.h"
 
@@ -25,14 +28,70 @@ namespace Entry = quobrell::Entry;
 
 namespace {
 
+// InputLine's replies, each with its last byte before the guard page, and
+// when the host took it back. The latest few stay, each in a block of its
+// own, so that a touch of an earlier one after its time is named by its
+// address, not met by the next reply's bytes.
+struct GivenReply {
+    std::unique_ptr<GuardedBlock> Block;
+    std::string TakenBack;
+};
+constexpr std::size_t RepliesKept = 4;
+
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 CheckHost* Current = nullptr;
-// InputLine's reply, its last byte before the guard page, and when the host
-// took it back; it stays for the process, so that a touch after its time
-// is named by its address.
-std::unique_ptr<GuardedBlock> ReplyBlock;
-std::string ReplyTakenBack;
+// Answers a call from a thread of the plug-in's own: nothing, touching no
+// state of the export thread's host.
+std::unique_ptr<CheckHost> Stray;
+std::array<GivenReply, RepliesKept> Replies;
+std::size_t LatestReply = 0;
+std::vector<std::string> AuthorsReplies;
+std::string PatternCheck;
+std::string WithoutChannel;
+// The thread the host calls the exports on, and what it is doing, for a
+// call from another thread: read there without a lock, so a fixed buffer.
+DWORD ExportThread = 0;
+std::array<char, 96> ExportDoing{};
+// 0 none, 1 being written by the thread, 2 written.
+std::atomic<int> OtherThreadSaid{0};
+std::string OtherThreadBreach;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+GivenReply* LiveReply()
+{
+    GivenReply& latest = Replies.at(LatestReply);
+    return latest.Block && !latest.Block->Revoked() ? &latest : nullptr;
+}
+
+void TakeBack(const std::string& why)
+{
+    if (GivenReply* live = LiveReply()) {
+        live->TakenBack = why;
+        live->Block->Revoke(live->TakenBack);
+    }
+}
+
+void NowDoing(const std::string& text)
+{
+    const std::size_t length = std::min(text.size(), ExportDoing.size() - 1);
+    std::memcpy(ExportDoing.data(), text.data(), length);
+    ExportDoing.at(length) = '\0';
+}
+
+// A call from a thread of the plug-in's own is said once, by thread and
+// entry; the checker's host goes on.
+void FromAnotherThread(std::size_t entry)
+{
+    int none = 0;
+    if (OtherThreadSaid.compare_exchange_strong(none, 1)) {
+        std::array<char, ExportDoing.size()> doing{};
+        std::memcpy(doing.data(), ExportDoing.data(), doing.size() - 1);
+        OtherThreadBreach = EntryName(entry) + " was called from " + ThisThread() +
+                            ", not the thread the host calls the plug-in on, " + doing.data();
+        OtherThreadSaid = 2;
+        Say(Message::Breach, std::string(RuleCheck(HostRule::Thread)) + " " + OtherThreadBreach);
+    }
+}
 
 constexpr std::size_t ReplyLimit = 255;
 constexpr std::size_t TextLimit = 4096;
@@ -56,10 +115,15 @@ std::optional<std::string> CdeclCallSite(std::uint32_t returnAddress, std::size_
     return "removes its " + n + " bytes of arguments again after it returned (add esp, " + n + ")";
 }
 
-CheckHost& Host()
+CheckHost& Host(std::size_t entry)
 {
+    if (ExportThread != 0 && GetCurrentThreadId() != ExportThread && Stray) {
+        FromAnotherThread(entry);
+        return *Stray;
+    }
     if (Current == nullptr) {
-        SayVerdict({Outcome::Fail, "the plug-in called a host entry after the host had finished"});
+        SayVerdict({Outcome::Fail, "the plug-in called " + EntryName(entry) + " after the host had finished, " +
+                                       ExportDoing.data()});
         TerminateProcess(GetCurrentProcess(), 0);
     }
     HostCalled();
@@ -70,7 +134,7 @@ CheckHost& Host()
 // unknown, so nothing after it can be trusted: the check ends there, and
 // the checker says it could not be made.
 struct CheckServed {
-    static CheckHost& Serving() { return Host(); }
+    static CheckHost& Serving(std::size_t entry) { return Host(entry); }
     static void AfterInputLine(const char* /*reply*/) {}
     [[noreturn]] static void Unexpected(std::size_t entry, std::uint32_t /*context*/)
     {
@@ -86,6 +150,20 @@ void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
 {
     field.Length = static_cast<std::uint8_t>(text.size());
     std::memcpy(field.Text, text.data(), text.size());
+}
+
+// The names online, for the reply set.
+std::vector<std::string> OnlineNames(const HostAnswers& answers)
+{
+    std::vector<std::string> names;
+    for (std::size_t channel = 0; channel < answers.Online.size(); ++channel) {
+        if (answers.Online.at(channel)) {
+            const TUserData& user = answers.Users.at(channel);
+            names.emplace_back(user.Id.View());
+            names.emplace_back(user.Handle.View());
+        }
+    }
+    return names;
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's own order
@@ -126,15 +204,75 @@ HostAnswers OrdinaryBoard()
     return answers;
 }
 
-CheckHost::CheckHost(const HostAnswers& answers) : answers_(answers)
+void CheckVaries(std::string_view check)
 {
+    PatternCheck = check;
+}
+
+void OwnReplies(std::vector<std::string> replies)
+{
+    AuthorsReplies = std::move(replies);
+}
+
+void ExportWithoutChannel(std::string_view doing)
+{
+    WithoutChannel = doing;
+    if (!doing.empty()) {
+        NowDoing("during " + WithoutChannel);
+    }
+}
+
+CheckHost::CheckHost(const HostAnswers& answers)
+    : answers_(answers), feed_(ReplySet(OnlineNames(answers), AuthorsReplies)), pattern_(PatternCheck)
+{
+    if (!Stray) {
+        Stray.reset(new CheckHost(StrayTag{}));  // NOLINT(cppcoreguidelines-owning-memory): its constructor is private
+    }
     Current = this;
+    ExportThread = GetCurrentThreadId();
     QuobrellEntryState.HasSse = HasSse() ? 1 : 0;
+    if (answers_.Filled) {
+        FillUsers();
+    }
+}
+
+CheckHost::CheckHost(StrayTag /*tag*/) : feed_({}), pattern_({}), stray_(true) {}
+
+// Each field's bytes after its count, and the bytes never read, in the
+// check's pattern; each field known again by what follows its count.
+void CheckHost::FillUsers()
+{
+    for (std::size_t channel = 0; channel < answers_.Users.size(); ++channel) {
+        TUserData& user = answers_.Users.at(channel);
+        const std::size_t field = channel * 4;
+        const auto pad = [&](auto& counted, std::size_t which) {
+            const std::size_t count = std::min<std::size_t>(counted.Length, sizeof counted.Text);
+            pattern_.Fill(counted.Text + count, sizeof counted.Text - count, field + which);
+        };
+        pad(user.Id, 0);
+        pad(user.Handle, 1);
+        pad(user.Activity, 2);
+        pattern_.Fill(reinterpret_cast<char*>(user.Unused), sizeof user.Unused, field + 3);
+        const auto* bytes = reinterpret_cast<const char*>(&user);
+        const std::string_view record(bytes, sizeof user);
+        const std::string of = " of channel " + std::to_string(channel) + "'s user data";
+        const auto known = [&](const auto& counted, const char* name) {
+            const auto at = static_cast<std::size_t>(counted.Text - bytes);
+            const std::size_t count = std::min<std::size_t>(counted.Length, sizeof counted.Text);
+            filled_.Add(std::string("the ") + name + of, record.substr(at, count), record.substr(at + count));
+        };
+        known(user.Id, "Id");
+        known(user.Handle, "Handle");
+        known(user.Activity, "Activity");
+    }
 }
 
 // Each broken rule again, with how many calls broke it.
 CheckHost::~CheckHost()
 {
+    if (stray_) {
+        return;
+    }
     Current = nullptr;
     for (std::size_t rule = 0; rule < count_.size(); ++rule) {
         if (count_.at(rule) > 1) {
@@ -160,12 +298,15 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
     (void)routed;
     const std::uint32_t generation = generation_[channel]++;
     quobrell::THostInterface record{};
+    // What the host keeps after the entries, never for the plug-in.
+    pattern_.Fill(reinterpret_cast<char*>(record.Unused), sizeof record.Unused,
+                  static_cast<std::size_t>(quobrell::ScannedChannelCount) * 4);
     for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
         const std::uint32_t context =
             SimulatedHost::ContextFor(k, ContextChannel(channel)) + generation * GenerationStep;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
         entry = {QuobrellEntryStubs[k], context};
-        contexts_[context] = {k, channel};
+        contexts_[context] = {k, channel, generation};
         ++k;
     }
     return record;
@@ -173,9 +314,11 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
 
 void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view doing)
 {
-    if (!channel.has_value() && ReplyBlock && !ReplyBlock->Revoked()) {
-        ReplyTakenBack = "taken back when " + doing_ + " returned";
-        ReplyBlock->Revoke(ReplyTakenBack);
+    if (!channel.has_value()) {
+        TakeBack("taken back when " + doing_ + " returned");
+        NowDoing("after " + doing_ + " returned");
+    } else {
+        NowDoing("during " + std::string(doing));
     }
     serving_ = channel;
     doing_ = channel.has_value() ? std::string(doing) : std::string("no export call");
@@ -185,6 +328,9 @@ void CheckHost::Serving(std::optional<std::int32_t> channel, std::string_view do
 
 std::string CheckHost::Breach(HostRule rule) const
 {
+    if (rule == HostRule::Thread) {
+        return OtherThreadSaid == 2 ? OtherThreadBreach : std::string();
+    }
     const auto at = static_cast<std::size_t>(rule);
     if (count_.at(at) == 0) {
         return {};
@@ -222,10 +368,7 @@ void CheckHost::Enter(std::size_t entry)
         Say(Message::Convention, std::string(conv::EntriesCalledStdcall) + " " + where + " from code that " + *site +
                                      ": the plug-in's pointer type for " + EntryName(entry) + " is not stdcall");
     }
-    if (ReplyBlock && !ReplyBlock->Revoked()) {
-        ReplyTakenBack = "taken back at " + EntryName(entry) + ", the next host call";
-        ReplyBlock->Revoke(ReplyTakenBack);
-    }
+    TakeBack("taken back at " + EntryName(entry) + ", the next host call");
 }
 
 void CheckHost::Breaks(const std::optional<simhost::Breach>& breach)
@@ -238,19 +381,21 @@ void CheckHost::Breaks(const std::optional<simhost::Breach>& breach)
 void CheckHost::Observe(std::size_t entry, std::uint32_t context)
 {
     const auto given = contexts_.find(context);
-    if (given != contexts_.end() && freed_.contains(given->second.second)) {
-        Breaks(AfterFree(entry, context, given->second.second));
+    const std::string_view without = serving_.has_value() ? std::string_view() : std::string_view(WithoutChannel);
+    if (given != contexts_.end() && given->second.Generation < deadBelow_[given->second.Channel]) {
+        Breaks(AfterFree(entry, context, given->second.Channel, without));
         return;
     }
     if (!serving_.has_value()) {
-        Breaks(OutsideAnyExportCall(entry));
+        Breaks(OutsideAnyExportCall(entry, without));
         return;
     }
     const auto latest = generation_.find(*serving_);
     const std::uint32_t generation = latest == generation_.end() || latest->second == 0 ? 0 : latest->second - 1;
     const std::uint32_t expected =
         SimulatedHost::ContextFor(entry, ContextChannel(*serving_)) + generation * GenerationStep;
-    const bool earlier = given != contexts_.end() && given->second == std::pair{entry, *serving_};
+    const bool earlier =
+        given != contexts_.end() && given->second.Entry == entry && given->second.Channel == *serving_;
     Breaks(JudgeContext(entry, context, expected, *serving_, earlier));
 }
 
@@ -304,10 +449,17 @@ void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
                                                                                   : HostRule::Text;
         Breaks(rule, EntryName(entry) + "'s " + what + " " + problem.Why);
     }
+    if (const std::optional<std::string> field = filled_.ReadPast(bytes)) {
+        Breaks(HostRule::PastCount, EntryName(entry) + "'s " + what + " holds the bytes after the count of " + *field +
+                                        ": it was read past its count");
+    }
 }
 
 void CheckHost::SendLine(std::uint32_t context, const char* text)
 {
+    if (stray_) {
+        return;
+    }
     Enter(Entry::SendLine);
     Observe(Entry::SendLine, context);
     CheckText(Entry::SendLine, text, "text");
@@ -315,6 +467,9 @@ void CheckHost::SendLine(std::uint32_t context, const char* text)
 
 const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
 {
+    if (stray_) {
+        return "";
+    }
     Enter(Entry::InputLine);
     Observe(Entry::InputLine, context);
     CheckText(Entry::InputLine, prompt, "prompt");
@@ -323,20 +478,25 @@ const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
     case Reply::Null: return nullptr;
     case Reply::Empty: reply.assign(1, '\0'); break;
     case Reply::UnendedAtGuard: reply.assign(ReplyLimit, 'a'); break;
-    case Reply::Text: reply.assign("check", sizeof "check"); break;
+    case Reply::Text: reply = feed_.Next().Bytes + '\0'; break;
     }
-    if (!ReplyBlock || ReplyBlock->Size() != reply.size()) {
-        ReplyBlock = std::make_unique<GuardedBlock>(reply.size(), "InputLine's reply");
+    LatestReply = (LatestReply + 1) % Replies.size();
+    GivenReply& given = Replies.at(LatestReply);
+    if (!given.Block || given.Block->Size() != reply.size()) {
+        given.Block = std::make_unique<GuardedBlock>(reply.size(), "InputLine's reply");
     }
-    ReplyBlock->Restore();
-    std::memcpy(ReplyBlock->Data(), reply.data(), reply.size());
-    return reinterpret_cast<const char*>(ReplyBlock->Data());
+    given.Block->Restore();
+    std::memcpy(given.Block->Data(), reply.data(), reply.size());
+    return reinterpret_cast<const char*>(given.Block->Data());
 }
 
 // The entries take the host's arguments in the host's order.
 // NOLINTBEGIN(bugprone-easily-swappable-parameters)
 std::uint32_t CheckHost::IsOnline(std::uint32_t context, std::int32_t channel)
 {
+    if (stray_) {
+        return 0;
+    }
     Enter(Entry::IsOnline);
     Observe(Entry::IsOnline, context);
     CheckChannel(Entry::IsOnline, channel);
@@ -349,6 +509,9 @@ std::uint32_t CheckHost::IsOnline(std::uint32_t context, std::int32_t channel)
 
 void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
+    if (stray_) {
+        return;
+    }
     Enter(Entry::GetUserData);
     Observe(Entry::GetUserData, context);
     CheckChannel(Entry::GetUserData, channel);
@@ -367,6 +530,9 @@ void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32
 
 void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)
 {
+    if (stray_) {
+        return;
+    }
     Enter(Entry::SendTelegram);
     Observe(Entry::SendTelegram, context);
     CheckChannel(Entry::SendTelegram, channel);
@@ -381,9 +547,12 @@ TextProblem WhyNotAText(const char* address, std::string& text)
     if (address == nullptr) {
         return {"is null"};
     }
-    if (ReplyBlock && ReplyBlock->Revoked() && ReplyBlock->Holds(address)) {
+    const auto* taken = std::find_if(Replies.begin(), Replies.end(), [&](const GivenReply& given) {
+        return given.Block && given.Block->Revoked() && given.Block->Holds(address);
+    });
+    if (taken != Replies.end()) {
         return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
-                " is InputLine's reply, " + ReplyTakenBack};
+                " is InputLine's reply, " + taken->TakenBack};
     }
     const std::size_t readable = ReadableBytes(address, TextScanLimit);
     const std::string_view bytes(address, readable);

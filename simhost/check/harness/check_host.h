@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boundary/host_records.h"
+#include "simhost/check/harness/pattern.h"
+#include "simhost/check/harness/replies.h"
 #include "simhost/host_rules.h"
 
 namespace simhost::check {
@@ -38,7 +40,10 @@ inline constexpr std::uint32_t MxcsrControlBits = 0xFFC0;
 enum class Reply { Text, Null, Empty, UnendedAtGuard };
 
 struct HostAnswers {
-    Reply Reply = Reply::Text;
+    Reply Reply = Reply::Text;  // Text: each in turn from the reply set
+    // The bytes after each count, and those never read, filled with the
+    // check's pattern; off for a board whose counts are over capacity.
+    bool Filled = true;
     std::array<bool, quobrell::ScannedChannelCount> Online{};
     std::uint32_t OnlineAnswer = 1;  // all 32 bits of EAX
     std::array<quobrell::TUserData, quobrell::ScannedChannelCount> Users{};
@@ -46,6 +51,15 @@ struct HostAnswers {
 
 // A board of a few users, some in the chat, for the ordinary runs.
 [[nodiscard]] HostAnswers OrdinaryBoard();
+
+// What varies by check in this process: the fill pattern; and the
+// author's own replies, after the reply set.
+void CheckVaries(std::string_view check);
+void OwnReplies(std::vector<std::string> replies);
+// The channel-less export running now (Setup, Name, Information,
+// InstallInformation, IsCalled, FreeLibrary), empty when none: a host call
+// from it has no channel's contexts to come with.
+void ExportWithoutChannel(std::string_view doing);
 
 class CheckHost {
 public:
@@ -64,8 +78,8 @@ public:
     // Each export call starts with no IsOnline answer known, and ends the
     // life of the last reply.
     void Serving(std::optional<std::int32_t> channel, std::string_view doing = {});
-    void Freed(std::int32_t channel) { freed_.insert(channel); }
-    void Created(std::int32_t channel) { freed_.erase(channel); }
+    // Every record given for the channel so far is dead after its Free.
+    void Freed(std::int32_t channel) { deadBelow_[channel] = generation_[channel]; }
 
     // The first breach of a rule, and how many there were; empty when kept.
     [[nodiscard]] std::string Breach(HostRule rule) const;
@@ -78,6 +92,8 @@ public:
     void SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message);
 
 private:
+    struct StrayTag {};
+    explicit CheckHost(StrayTag tag);
     void Enter(std::size_t entry);
     void Observe(std::size_t entry, std::uint32_t context);
     void NeedsOnline(std::size_t entry, std::int32_t channel);
@@ -86,14 +102,24 @@ private:
     [[nodiscard]] std::optional<std::string> CountedStringAsText(const char* text) const;
     void Breaks(HostRule rule, std::string what);
     void Breaks(const std::optional<simhost::Breach>& breach);
+    void FillUsers();
 
     HostAnswers answers_;
+    ReplyFeed feed_;
+    FillPattern pattern_;
+    FilledFields filled_;
     std::optional<std::int32_t> serving_;
     std::string doing_ = "no export call";
-    std::set<std::int32_t> freed_;
-    // Every context given out: which entry, which channel.
-    std::map<std::uint32_t, std::pair<std::size_t, std::int32_t>> contexts_;
+    // Every context given out: which entry, which channel, which record.
+    struct Given {
+        std::size_t Entry;
+        std::int32_t Channel;
+        std::uint32_t Generation;
+    };
+    std::map<std::uint32_t, Given> contexts_;
     std::map<std::int32_t, std::uint32_t> generation_;  // records given per channel
+    std::map<std::int32_t, std::uint32_t> deadBelow_;   // records freed per channel
+    bool stray_ = false;                                // answers another thread, judging nothing
     // IsOnline's answers in AL within this export call, by channel.
     std::map<std::int32_t, std::uint32_t> answered_;
     // The user records GetUserData wrote within this export call.

@@ -150,7 +150,7 @@ bool TakeLines(std::string& pending, std::string_view mark, ChildRun& run)
 
 }  // namespace
 
-ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs)
+ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs, const std::wstring& options)
 {
     ChildRun run;
     // Nothing of the checker's own reaches the check's process but the
@@ -178,7 +178,8 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
                                Utf8ToUtf16(path, valid) + L"\" --report " +
                                Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(reportWrite.Get())) + ":" +
                                                mark,
-                                           valid);
+                                           valid) +
+                               options;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

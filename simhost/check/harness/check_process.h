@@ -36,7 +36,9 @@ struct ChildRun {
 
 // The quiet time allowed is in milliseconds; 0 allows any. Every message
 // counts as a sign of life: a call starting, a host entry called.
-[[nodiscard]] ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs);
+// `options`: more of the command line, each with its leading space.
+[[nodiscard]] ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs,
+                                       const std::wstring& options);
 
 // The most a check's report may take.
 inline constexpr std::size_t ReportLimit = 1U << 20U;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "simhost/check/harness/check_host.h"
 #include "simhost/check/harness/entry_redirect.h"
 #include "simhost/check/words/exports.h"
 #include "simhost/check/harness/guarded.h"
@@ -264,6 +265,7 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
         SayVerdict({Outcome::Fail, "there is no check " + std::string(check.Name) + " to run in a process of its own"});
         return agreed;
     }
+    CheckVaries(check.Name);
     // Each check starts the exports at another stack alignment, from its
     // name, not from where its row stands.
     Session session(path, NameRotation(check.Name));

@@ -270,9 +270,10 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
 
 }  // namespace
 
-Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
+Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
+                         const std::wstring& options, std::string& jobProblem)
 {
-    const ChildRun run = RunCheckProcess(name, path, quietMs);
+    const ChildRun run = RunCheckProcess(name, path, quietMs, options);
     if (jobProblem.empty()) {
         jobProblem = run.JobProblem;
     }

@@ -35,9 +35,10 @@ struct Gathered {
 // " (access violation)" for a known exception's code, else nothing.
 [[nodiscard]] std::string ExceptionName(std::uint32_t code);
 
-// Runs the named check in a process of its own and reads what it said;
-// the first problem of putting processes in a job object, into `jobProblem`.
+// Runs the named check in a process of its own, with more `options` on its
+// command line, and reads what it said; the first problem of putting
+// processes in a job object, into `jobProblem`.
 [[nodiscard]] Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                                       std::string& jobProblem);
+                                       const std::wstring& options, std::string& jobProblem);
 
 }  // namespace simhost::check

@@ -51,6 +51,25 @@ std::string ModuleName(HMODULE module)
 
 }  // namespace
 
+std::string ThisThread()
+{
+    std::string thread = "thread " + HexWord(GetCurrentThreadId());
+    const QueryThread query = ThreadQuery();
+    const std::optional<std::uintptr_t> start =
+        query == nullptr ? std::nullopt : RunningStart(query, GetCurrentThreadId());
+    if (!start.has_value()) {
+        return thread;
+    }
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(reinterpret_cast<const void*>(*start), &region, sizeof region) == 0 ||  // NOLINT(performance-no-int-to-ptr)
+        region.AllocationBase == nullptr) {
+        return thread + ", started at " + HexWord(static_cast<std::uint32_t>(*start));
+    }
+    auto* const module = static_cast<HMODULE>(region.AllocationBase);
+    return thread + ", started at " + ModuleName(module) + "+" +
+           HexWord(static_cast<std::uint32_t>(*start - reinterpret_cast<std::uintptr_t>(module)));
+}
+
 std::optional<std::string> RunningThreadOf(HMODULE module)
 {
     const QueryThread query = ThreadQuery();

@@ -15,4 +15,8 @@ namespace simhost::check {
 // how many more; nothing when there is none, or Windows cannot tell.
 [[nodiscard]] std::optional<std::string> RunningThreadOf(HMODULE module);
 
+// The calling thread as a report names it: "thread 0x0000001c, started at
+// X.dll+0x00001234" (or at an address outside any module).
+[[nodiscard]] std::string ThisThread();
+
 }  // namespace simhost::check

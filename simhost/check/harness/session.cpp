@@ -9,6 +9,7 @@
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
+#include "simhost/check/harness/stack_use.h"
 #include "simhost/check/harness/stdcall_thunk.h"
 
 namespace simhost::check {
@@ -78,6 +79,20 @@ void SayFpuLeft(const ThunkFrame& frame, const std::string& doing)
     }
 }
 
+// A call that reached deeper than a host's thread may well allow, once:
+// later ones most likely repeat it.
+void SayStackUse(std::size_t reached, const std::string& doing)
+{
+    static bool said = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+    if (reached == 0 || said) {
+        return;
+    }
+    said = true;
+    Broke(StackWithin256KiB, doing + " used " + std::to_string((reached + 1023) / 1024) + " KiB of stack, over the " +
+                                 std::to_string(StackHazardBytes >> 10U) + " KiB a call may take of a host thread's " +
+                                 std::to_string(HostStackBytes >> 20U) + " MiB");
+}
+
 // Calls through the thunk and says every rule of the calling convention the
 // callee broke. `bytesCheck` names the argument-bytes check; a load or a
 // free is no export call and has no alignment of its own.
@@ -98,9 +113,13 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
     }
     frame.StackSkew = floatingPointOnly ? 0 : quobrell::thunk::SkewFor(alignment);
     Say(Message::Doing, doing);
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one per process, on its one thread
+    static StackWatch watch;
+    watch.Arm();
     CallAlignment = alignment;
     const std::uint32_t eax = QuobrellStdcallThunk(&frame);
     CallAlignment = NoCall;
+    SayStackUse(watch.Reached(), doing);
 
     const std::string_view fpuCheck = floatingPointOnly ? conv::FpuControlWordKeptByLoad : conv::FpuControlWordKept;
     const std::string_view mxcsrCheck = floatingPointOnly ? conv::MxcsrKeptByLoad : conv::MxcsrKept;
@@ -209,7 +228,9 @@ void Session::Unload()
     if (module_ != nullptr) {
         const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_))};
         module_ = nullptr;
+        ExportWithoutChannel("FreeLibrary, from DllMain");
         Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", NoCall);
+        ExportWithoutChannel({});
     }
     if (taken_ != nullptr) {
         VirtualFree(taken_, 0, MEM_RELEASE);
@@ -239,8 +260,16 @@ std::uint32_t Session::Invoke(Export which, const std::string& doing, const std:
     const PluginExport& e = Exported(which);
     const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, std::string(e.Name).c_str()));
     const std::uint32_t call = calls_.at(static_cast<std::size_t>(which))++;
-    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
-                   Alignments.at((call + rotation_) % Alignments.size()));
+    const bool channelled = which == Export::Create || which == Export::Call || which == Export::Free;
+    if (!channelled) {
+        ExportWithoutChannel(doing);
+    }
+    const std::uint32_t eax = Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
+                                      Alignments.at((call + rotation_) % Alignments.size()));
+    if (!channelled) {
+        ExportWithoutChannel({});
+    }
+    return eax;
 }
 
 std::uint32_t Session::Name()
@@ -275,7 +304,6 @@ std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
     std::vector<std::uint32_t> words(1 + sizeof record / sizeof(std::uint32_t));
     words[0] = static_cast<std::uint32_t>(channel);
     std::memcpy(&words[1], &record, sizeof record);
-    host.Created(channel);
     const std::string doing = "Create(" + std::to_string(channel) + ")";
     host.Serving(channel, doing);
     const std::uint32_t instance = Invoke(Export::Create, doing, words);

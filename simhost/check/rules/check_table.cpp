@@ -7,6 +7,7 @@
 #include "simhost/check/words/exports.h"
 #include "simhost/check/rules/file_checks.h"
 #include "simhost/check/rules/process_checks.h"
+#include "simhost/check/rules/sequence_check.h"
 
 namespace simhost::check {
 
@@ -24,9 +25,10 @@ constexpr CheckRow Process(std::string_view name, Basis basis, std::string_view 
     return {name, basis, rule, mend, nullptr, run, nullptr};
 }
 
-constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::string_view mend, CallsCheck run)
+constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::string_view mend, CallsCheck run,
+                         Basis basis = Basis::Rule)
 {
-    return {name, Basis::Rule, rule, mend, nullptr, nullptr, run};
+    return {name, basis, rule, mend, nullptr, nullptr, run};
 }
 
 template <Export Which>
@@ -130,12 +132,25 @@ constexpr std::array Table{
             "character shows half a character.",
             "cut a text only where a character ends: step over both bytes of a double-byte character",
             &EveryChannelKeeps<HostRule::CutText>),
+    Process(entries::WithinCounts, Basis::Rule,
+            "A counted string the host gives holds as many bytes as its count: the bytes after them are not its "
+            "text.",
+            "copy Length bytes, at most the field's capacity, and end the copy with a NUL of your own",
+            &EveryChannelKeeps<HostRule::PastCount>),
+    Process(entries::OnTheExportsThread, Basis::Rule,
+            "The host's entries are called on the thread the host called the export on, while that call runs.",
+            "call the host only within an export call, on its thread; leave a thread's results for the next Call",
+            &EveryChannelKeeps<HostRule::Thread>),
     Process("table.odd_channels", Basis::Rule, "Create, Call and Free for a channel outside 0..99 do no harm.",
             "check the channel before indexing the table", &OddChannels),
     Process("table.second_create", Basis::Rule,
             "A second Create for a channel that has an instance does no harm, and the channel is served through "
             "the second record's entries from then on.",
             "keep the second Create's record in the channel's slot; never end or crash", &SecondCreate),
+    Process("table.seeded_sequences", Basis::Rule,
+            "The exports come in any order a host may make, over channels 0, 1, 98, 99, 100, -1 and the rest: "
+            "IsCalled follows the table, and the texts of Name and Information stay as they were returned.",
+            "keep one slot per channel 0..99, checked before use; return constant texts", &SeededSequences),
     Process("host.reply_null", Basis::Rule, "InputLine may return null, and the plug-in copes.",
             "test the reply for null before reading it", &ReplyOf<Reply::Null>),
     Process("host.reply_empty", Basis::Rule, "InputLine may return an empty text, and the plug-in copes.",
@@ -206,6 +221,11 @@ constexpr std::array Table{
           "declare the pointer type it calls that entry through stdcall: ZV_STDCALL (__stdcall, WINAPI) in C, "
           "stdcall; in Pascal",
           &ConventionKept),
+    Calls(StackWithin256KiB,
+          "An export call takes at most 256 KiB of stack: a Delphi host's thread has 1 MiB in all, and a call "
+          "that overflows it crashes the host.",
+          "keep large buffers off the stack (static, or allocated in Create), and recursion shallow",
+          &ConventionKept, Basis::Hazard),
 };
 
 // One function per row, and names that are all different.

@@ -285,6 +285,7 @@ Verdict IsOnlineAnswer(Session& session)
 Verdict UserDataOverCapacity(Session& session)
 {
     HostAnswers answers = OrdinaryBoard();
+    answers.Filled = false;
     for (quobrell::TUserData& user : answers.Users) {
         std::memset(&user, 'x', sizeof user);
         user.Id.Length = 0xFF;
@@ -406,6 +407,8 @@ template Verdict EveryChannelKeeps<HostRule::Text>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::OnlineFirst>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::LongText>(Session& session);
 template Verdict EveryChannelKeeps<HostRule::CutText>(Session& session);
+template Verdict EveryChannelKeeps<HostRule::PastCount>(Session& session);
+template Verdict EveryChannelKeeps<HostRule::Thread>(Session& session);
 template Verdict ReplyOf<Reply::Null>(Session& session);
 template Verdict ReplyOf<Reply::Empty>(Session& session);
 template Verdict ReplyOf<Reply::UnendedAtGuard>(Session& session);

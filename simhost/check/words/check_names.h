@@ -23,6 +23,8 @@ inline constexpr std::string_view MxcsrKeptByLoad = "conv.mxcsr_kept_by_load";
 inline constexpr std::string_view EntriesCalledStdcall = "conv.entries_called_stdcall";
 }  // namespace conv
 
+inline constexpr std::string_view StackWithin256KiB = "stack.within_256_kib";
+
 // The checks of the host entries' rules, which every call of every check
 // reports its breaches under.
 namespace entries {
@@ -33,6 +35,8 @@ inline constexpr std::string_view TextsNulEndedCp932 = "host.texts_nul_ended_cp9
 inline constexpr std::string_view IsOnlineAskedFirst = "host.is_online_asked_first";
 inline constexpr std::string_view TextsWithin4KiB = "host.texts_within_4_kib";
 inline constexpr std::string_view TextsEndAtCharacters = "host.texts_end_at_characters";
+inline constexpr std::string_view WithinCounts = "host.counted_strings_within_counts";
+inline constexpr std::string_view OnTheExportsThread = "host.entries_on_the_exports_thread";
 }  // namespace entries
 
 }  // namespace simhost::check

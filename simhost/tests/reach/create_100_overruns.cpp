@@ -1,0 +1,35 @@
+// Create takes channels 0..100 and folds the one past the table's end onto
+// its first slot: Create(100) overwrites channel 0's instance.
+#include "plugin_base.h"
+
+namespace {
+
+void* Overruns(std::int32_t channel, const reach::THostInterface& host)
+{
+    if (channel < 0 || channel > quobrell::InstanceCount) {
+        return nullptr;
+    }
+    const auto slot = static_cast<std::size_t>(channel % quobrell::InstanceCount);
+    reach::Records.at(slot) = host;
+    reach::Alive.at(slot) = true;
+    return &reach::Records.at(slot);
+}
+
+void Folded(std::int32_t channel)
+{
+    if (channel >= 0 && channel <= quobrell::InstanceCount &&
+        reach::Alive.at(static_cast<std::size_t>(channel % quobrell::InstanceCount))) {
+        reach::Command(channel % quobrell::InstanceCount);
+    }
+}
+
+void FreeFolded(std::int32_t channel)
+{
+    if (channel >= 0 && channel <= quobrell::InstanceCount) {
+        reach::Alive.at(static_cast<std::size_t>(channel % quobrell::InstanceCount)) = false;
+    }
+}
+
+}  // namespace
+
+const reach::Hooks reach::CaseHooks{.Call = &Folded, .Create = &Overruns, .Free = &FreeFolded};
