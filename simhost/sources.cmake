@@ -7,13 +7,13 @@ set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # the report's texts, choices and writers.
 set(SIMHOST_PORTABLE_SOURCES
   little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
-  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp)
+  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp check/coverage_map.cpp check/coverage_report.cpp)
 # The plug-in checker behind --check.
 set(SIMHOST_CHECK_SOURCES
   check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
-  check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp
+  check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp check/harm_checks.cpp
   check/import_patch.cpp check/output_file.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
-  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp)
+  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp check/tracer.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.
 set(SIMHOST_DEFINITIONS _WIN32_WINNT=0x0500 WINVER=0x0500)

@@ -338,6 +338,9 @@ const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
     }
     ReplyBlock->Restore();
     std::memcpy(ReplyBlock->Data(), reply.data(), reply.size());
+    if (answers_.ReplyReadOnly) {
+        ReplyBlock->ReadOnly("the host's, which the plug-in may only read");
+    }
     return reinterpret_cast<const char*>(ReplyBlock->Data());
 }
 
@@ -382,6 +385,11 @@ void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const 
     CheckText(Entry::SendTelegram, message, "message");
 }
 // NOLINTEND(bugprone-easily-swappable-parameters)
+
+bool IsReply(const void* address)
+{
+    return ReplyBlock && ReplyBlock->Holds(address);
+}
 
 TextProblem WhyNotAText(const char* address, std::string& text)
 {

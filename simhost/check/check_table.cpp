@@ -4,8 +4,10 @@
 #include <array>
 
 #include "convention_checks.h"
+#include "coverage_report.h"
 #include "exports.h"
 #include "file_checks.h"
+#include "harm_checks.h"
 #include "process_checks.h"
 
 namespace simhost::check {
@@ -27,6 +29,12 @@ constexpr CheckRow Process(std::string_view name, Basis basis, std::string_view 
 constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::string_view mend, CallsCheck run)
 {
     return {name, Basis::Rule, rule, mend, nullptr, nullptr, run};
+}
+
+// A fact gathered from every process check's runs.
+constexpr CheckRow Gathered(std::string_view name, std::string_view fact, CallsCheck run)
+{
+    return {name, Basis::Fact, fact, {}, nullptr, nullptr, run};
 }
 
 template <Export Which>
@@ -155,6 +163,22 @@ constexpr std::array Table{
             "Memory may run out in a host's process: a Create that crashes when an allocation fails, or whose "
             "runtime overflows its stack then, takes the host down.",
             "test every allocation; in Free Pascal set ReturnNilIfGrowHeapFails := True", &CreateWithoutMemory),
+    Process("harm.memory_per_pair", Basis::Hazard,
+            "What a command keeps of the process's memory is given back by Free: more than 64 KiB kept a command "
+            "takes a host's 2 GiB of address space within some thousands of commands.",
+            "release in Free what Create and Call allocated", &MemoryPerPair),
+    Process("harm.handles_per_call", Basis::Hazard,
+            "A handle opened in a command is closed by its Free at the latest: a host runs for months, and its "
+            "process's handles are not without end.",
+            "close every handle opened (CloseHandle, FindClose, RegCloseKey)", &HandlesPerCall),
+    Process("harm.process_state_kept", Basis::Hazard,
+            "The process's current folder, error mode and floating-point controls are the host's: changed, they "
+            "move the host's own files and change what its faults do.",
+            "use full paths instead of SetCurrentDirectory; give SetErrorMode back what it returned",
+            &ProcessStateKept),
+    Process("harm.reply_kept", Basis::Rule,
+            "InputLine's reply is the host's: the plug-in reads it, and neither writes into it nor releases it.",
+            "copy the reply into a buffer of your own, and change or free only that", &ReplyKept),
     BytesRow<Export::IsCalled>(),
     BytesRow<Export::Call>(),
     BytesRow<Export::Free>(),
@@ -189,6 +213,10 @@ constexpr std::array Table{
           "save and restore the FPU control word in DllMain; do not reset the FPU", &ConventionKept),
     Calls(conv::MxcsrKeptByLoad, "Loading and freeing the DLL leave MXCSR as the host set it.",
           "save and restore MXCSR in DllMain", &MxcsrKept),
+    Gathered(CodeReachedCheck,
+             "How much of the plug-in's code section the checks' runs reached, by the instructions executed in the "
+             "export calls stepped for it, says what a PASS rests on.",
+             &CodeReached),
 };
 
 // One function per row, and names that are all different.

@@ -41,6 +41,9 @@ struct CheckRow {
 // The row of that name; null for none.
 [[nodiscard]] const CheckRow* FindCheck(std::string_view name);
 
+// The NOTE of what the stepped calls reached.
+inline constexpr std::string_view CodeReachedCheck = "coverage.code_reached";
+
 // The convention checks the calls report under, by what they judge.
 namespace conv {
 inline constexpr std::string_view EbxKept = "conv.ebx_kept";

@@ -27,6 +27,7 @@ struct Verdict {
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
+    std::uint32_t Budget = 24;          // export calls stepped for coverage (DefaultBudget)
     // The report: which checks, and where the results go besides.
     std::vector<std::string> Only;  // globs on the checks' names
     std::vector<std::string> Skip;  // globs, each with "=REASON" if given

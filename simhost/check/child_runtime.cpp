@@ -16,6 +16,7 @@
 #include "plugin_threads.h"
 #include "session.h"
 #include "simhost/cp932.h"
+#include "tracer.h"
 
 namespace simhost::check {
 
@@ -43,12 +44,21 @@ std::string_view MarkNow()
     return {MarkText.data(), MarkLength};
 }
 
-// "HANDLE:MARK" from the checker; false when it is not that.
+// The calls this process steps, as the checker chose them.
+StepPlan Steps;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once, with the report
+
+// "HANDLE:MARK[:PLAN]" from the checker; false when it is not that.
 bool OpenReport(std::string_view report)
 {
     const std::size_t colon = report.find(':');
-    if (colon == std::string_view::npos || colon == 0 || report.size() - colon - 1 != 16) {
+    if (colon == std::string_view::npos || colon == 0 || report.size() - colon - 1 < 16) {
         return false;
+    }
+    if (report.size() - colon - 1 > 16) {
+        if (report[colon + 17] != ':' || !ReadStepPlan(report.substr(colon + 18), Steps)) {
+            return false;
+        }
+        report = report.substr(0, colon + 17);
     }
     std::uintptr_t value = 0;
     for (const char c : report.substr(0, colon)) {
@@ -273,7 +283,10 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
     } else {
         const ImportPatch caught(session.Module(), boxesCaught ? std::span<const Replacement>() : Boxes);
+        const std::optional<PreferredPlace> place = ReadPreferredPlace(path);
+        StartTracer(session.Module(), place ? place->Base : 0, Steps);
         verdict = check->InProcess(session);
+        SayCoverage();
     }
     // A thread of the plug-in's own still running when the host frees it
     // runs on in freed memory: decided before the call, so that it is the

@@ -14,6 +14,7 @@
 #include "check_process.h"
 #include "check_table.h"
 #include "checks.h"
+#include "coverage_report.h"
 #include "exports.h"
 #include "machine_report.h"
 #include "output_file.h"
@@ -92,6 +93,7 @@ struct Said {
     std::string Doing = "loading";
     bool Crashed = false;
     std::string_view MendToo;  // for a crash at one stack alignment
+    std::vector<std::string> Cover;  // what its stepped calls reached
 };
 
 Said Understand(const std::vector<Decoded>& messages)
@@ -146,6 +148,7 @@ Said Understand(const std::vector<Decoded>& messages)
                                   std::string(reason)};
             break;
         }
+        case Message::Cover: said.Cover.push_back(text); break;
         case Message::Alive:
         case Message::Count: break;
         }
@@ -158,6 +161,7 @@ struct Gathered {
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
     std::string_view MendToo;
+    std::vector<std::string> Cover;
 };
 
 // An exit status as a person reads it: an exception code in hex, named.
@@ -247,9 +251,10 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     return verdict;
 }
 
-Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem)
+Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem,
+                         const std::string& plan)
 {
-    const ChildRun run = RunCheckProcess(name, path, quietMs);
+    const ChildRun run = RunCheckProcess(name, path, quietMs, plan);
     if (jobProblem.empty()) {
         jobProblem = run.JobProblem;
     }
@@ -259,6 +264,7 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.Breaches = said.Breaches;
     gathered.Seen = Judged(run, said, quietMs);
     gathered.MendToo = said.MendToo;
+    gathered.Cover = std::move(said.Cover);
     return gathered;
 }
 
@@ -377,8 +383,9 @@ Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& show
 // ones found for the later.
 class CheckRun {
 public:
-    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs)
-        : path_(path), facts_(facts), quietMs_(quietMs), missing_(MissingExports(facts)),
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, DWORD quietMs, std::uint32_t budget)
+        : path_(path), facts_(facts), quietMs_(quietMs), coverage_(budget, bytes), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_))
     {
     }
@@ -388,6 +395,7 @@ public:
     [[nodiscard]] bool Grouped(const CheckRow& row) const { return !missing_.empty() && row.OnFile == nullptr; }
     [[nodiscard]] const std::string& GroupedWhy() const { return missingWhy_; }
     [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
+    [[nodiscard]] const CoverageTally& Coverage() const { return coverage_; }
 
     [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
     {
@@ -405,6 +413,9 @@ public:
         } else if (!callsMade_) {
             reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
         } else {
+            if (row.Name == CodeReachedCheck) {
+                breaches_[std::string(row.Name)] = coverage_.Summary();
+            }
             const auto breach = breaches_.find(row.Name);
             reported.Seen =
                 row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
@@ -417,7 +428,8 @@ public:
 private:
     void InProcess(const CheckRow& row, Reported& reported)
     {
-        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_);
+        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_, coverage_.NextPlan());
+        coverage_.Take(gathered.Cover);
         callsMade_ = true;
         Verdict& seen = reported.Seen;
         seen = std::move(gathered.Seen);
@@ -436,6 +448,7 @@ private:
     const std::string& path_;
     const PeFacts& facts_;
     DWORD quietMs_;
+    CoverageTally coverage_;
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
@@ -480,7 +493,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000);
+    CheckRun run(path, facts.Value(), bytes, settings.TimeoutSeconds * 1000, settings.Budget);
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
@@ -514,8 +527,9 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
-    const MachineRecord record{name, path, bytes, facts.Value().Imports, results, tally, last, status, took,
-                               settings.Strict};
+    const std::string coverage = run.Coverage().Json();
+    const MachineRecord record{name, path,   bytes, facts.Value().Imports, results, tally, last, status, took,
+                               settings.Strict, coverage};
     for (auto& [named, output] : outputs.Value()) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output.Write(text)) {

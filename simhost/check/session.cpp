@@ -10,6 +10,7 @@
 #include "simhost/files.h"
 #include "simhost/trace.h"
 #include "stdcall_thunk.h"
+#include "tracer.h"
 
 namespace simhost::check {
 
@@ -238,8 +239,13 @@ std::uint32_t Session::Invoke(Export which, const std::string& doing, const std:
     const PluginExport& e = Exported(which);
     const void* function = reinterpret_cast<const void*>(GetProcAddress(module_, std::string(e.Name).c_str()));
     const std::uint32_t call = calls_.at(static_cast<std::size_t>(which))++;
-    return Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
-                   Alignments.at((call + rotation_) % Alignments.size()));
+    const bool traced = TraceCall(which, function);
+    const std::uint32_t eax = Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
+                                      Alignments.at((call + rotation_) % Alignments.size()));
+    if (traced) {
+        EndTraceCall();
+    }
+    return eax;
 }
 
 std::uint32_t Session::Name()
