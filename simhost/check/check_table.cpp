@@ -31,6 +31,12 @@ constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::stri
     return {name, Basis::Rule, rule, mend, nullptr, nullptr, run};
 }
 
+// A hazard said by another check's process under this check's name.
+constexpr CheckRow Said(std::string_view name, std::string_view hazard, std::string_view mend)
+{
+    return {name, Basis::Hazard, hazard, mend, nullptr, nullptr, &HarmSaid};
+}
+
 // A fact gathered from every process check's runs.
 constexpr CheckRow Gathered(std::string_view name, std::string_view fact, CallsCheck run)
 {
@@ -167,15 +173,14 @@ constexpr std::array Table{
             "What a command keeps of the process's memory is given back by Free: more than 64 KiB kept a command "
             "takes a host's 2 GiB of address space within some thousands of commands.",
             "release in Free what Create and Call allocated", &MemoryPerPair),
-    Process("harm.handles_per_call", Basis::Hazard,
-            "A handle opened in a command is closed by its Free at the latest: a host runs for months, and its "
-            "process's handles are not without end.",
-            "close every handle opened (CloseHandle, FindClose, RegCloseKey)", &HandlesPerCall),
-    Process("harm.process_state_kept", Basis::Hazard,
-            "The process's current folder, error mode and floating-point controls are the host's: changed, they "
-            "move the host's own files and change what its faults do.",
-            "use full paths instead of SetCurrentDirectory; give SetErrorMode back what it returned",
-            &ProcessStateKept),
+    Said(HandlesPerCallCheck,
+         "A handle opened in a command is closed by its Free at the latest: a host runs for months, and its "
+         "process's handles are not without end.",
+         "close every handle opened (CloseHandle, FindClose, RegCloseKey)"),
+    Said(ProcessStateKeptCheck,
+         "The process's current folder, error mode and floating-point controls are the host's: changed, they move "
+         "the host's own files and change what its faults do.",
+         "use full paths instead of SetCurrentDirectory; give SetErrorMode back what it returned"),
     Process("harm.reply_kept", Basis::Rule,
             "InputLine's reply is the host's: the plug-in reads it, and neither writes into it nor releases it.",
             "copy the reply into a buffer of your own, and change or free only that", &ReplyKept),

@@ -13,6 +13,7 @@
 #include "check_host.h"
 #include "import_patch.h"
 #include "report_text.h"
+#include "child_runtime.h"
 #include "session.h"
 #include "simhost/cp932.h"
 #include "simhost/trace.h"
@@ -49,17 +50,33 @@ std::int64_t CommittedPrivateBytes()
     return total;
 }
 
-// GetProcessHandleCount is XP SP1 on: looked up, never imported.
+// GetProcessHandleCount is XP SP1 on: looked up, never imported. Where it
+// is missing or counts none (Wine), the handles are counted by their values,
+// which NT gives out from the lowest free one: each value a multiple of 4,
+// up to a long run of free ones.
 std::optional<std::uint32_t> HandleCount()
 {
     using Counter = BOOL(WINAPI*)(HANDLE, PDWORD);
     static const auto count = reinterpret_cast<Counter>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcessHandleCount")));
     DWORD handles = 0;
-    if (count == nullptr || count(GetCurrentProcess(), &handles) == FALSE) {
+    if (count != nullptr && count(GetCurrentProcess(), &handles) != FALSE && handles != 0) {
+        return handles;
+    }
+    constexpr std::uintptr_t step = 4;
+    constexpr std::uintptr_t freeRun = 1024 * step;
+    std::uint32_t found = 0;
+    for (std::uintptr_t value = step, last = 0; value - last <= freeRun; value += step) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != FALSE) {  // NOLINT(performance-no-int-to-ptr)
+            ++found;
+            last = value;
+        }
+    }
+    if (found == 0) {
         return std::nullopt;
     }
-    return handles;
+    return found;
 }
 
 std::string CurrentFolder()
@@ -202,9 +219,10 @@ BOOL WINAPI WatchedVirtualFree(LPVOID memory, SIZE_T bytes, DWORD type)
 
 }  // namespace
 
-Verdict MemoryPerPair(Session& session)
+namespace {
+
+Verdict MemoryGrowth(const PairsSeen& seen)
 {
-    const PairsSeen seen = RunPairs(session, OrdinaryBoard());
     const std::int64_t grown = seen.After.Bytes - seen.Before.Bytes;
     const std::string figure = "committed memory grew by " + KiB(grown) + " over " + std::to_string(Pairs) +
                                " Create, Call and Free, " + KiB(grown / Pairs) + " a command";
@@ -214,12 +232,11 @@ Verdict MemoryPerPair(Session& session)
     return Pass(grown > 0 ? figure : std::string());
 }
 
-Verdict HandlesPerCall(Session& session)
+Verdict HandleGrowth(const PairsSeen& seen)
 {
-    const PairsSeen seen = RunPairs(session, OrdinaryBoard());
     if (!seen.Before.Handles || !seen.After.Handles) {
-        return {Outcome::Note, "not measured: this Windows cannot count a process's handles (GetProcessHandleCount "
-                               "is Windows XP SP1 on)"};
+        return {Outcome::Note, "not measured: this Windows counted no handle of the process, by "
+                               "GetProcessHandleCount (Windows XP SP1 on) or by GetHandleInformation"};
     }
     const auto grown = static_cast<std::int64_t>(*seen.After.Handles) - static_cast<std::int64_t>(*seen.Before.Handles);
     if (grown >= Pairs) {
@@ -231,13 +248,38 @@ Verdict HandlesPerCall(Session& session)
     return Pass();
 }
 
-Verdict ProcessStateKept(Session& session)
+void SayUnder(std::string_view check, const Verdict& verdict)
+{
+    const char* word = verdict.Kind == Outcome::Warn ? "WARN" : verdict.Kind == Outcome::Note ? "NOTE" : "PASS";
+    Say(Message::Convention, std::string(check) + " " + word + (verdict.Reason.empty() ? "" : " " + verdict.Reason));
+}
+
+}  // namespace
+
+Verdict MemoryPerPair(Session& session)
 {
     const PairsSeen seen = RunPairs(session, OrdinaryBoard());
-    if (!seen.Changed.empty()) {
-        return {Outcome::Warn, seen.Changed};
+    SayUnder(HandlesPerCallCheck, HandleGrowth(seen));
+    SayUnder(ProcessStateKeptCheck, seen.Changed.empty() ? Pass() : Verdict{Outcome::Warn, seen.Changed});
+    return MemoryGrowth(seen);
+}
+
+Verdict HarmSaid(const std::optional<std::string>& said)
+{
+    if (!said.has_value()) {
+        return {Outcome::NotRun, "not measured: the process of harm.memory_per_pair ended before its 200 commands"};
     }
-    return Pass();
+    // What InProcess adds: the check it was seen in.
+    std::string_view text = *said;
+    const std::size_t in = text.rfind(" (in ");
+    text = text.substr(0, in);
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    const std::string reason(space == std::string_view::npos ? std::string_view() : text.substr(space + 1));
+    if (word == "WARN") {
+        return {Outcome::Fail, reason};  // a hazard's row makes it a WARN
+    }
+    return {word == "NOTE" ? Outcome::Note : Outcome::Pass, reason};
 }
 
 Verdict ReplyKept(Session& session)
