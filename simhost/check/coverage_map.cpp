@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace simhost::check {
 
@@ -80,13 +81,30 @@ std::uint32_t SteppedLength(std::span<const unsigned char> code, std::uint32_t f
     return distance >= 1 && distance <= LongestInstruction ? distance : 0;
 }
 
-bool IsReturn(std::span<const unsigned char> code)
+namespace {
+
+// The opcode after any prefixes; none past the bytes given.
+std::optional<unsigned char> Opcode(std::span<const unsigned char> code)
 {
     std::size_t at = 0;
     while (at < code.size() && at < 4 && IsPrefix(code[at])) {
         ++at;
     }
-    return at < code.size() && (code[at] == 0xC3 || code[at] == 0xC2);
+    return at < code.size() ? std::optional<unsigned char>(code[at]) : std::nullopt;
+}
+
+}  // namespace
+
+bool IsReturn(std::span<const unsigned char> code)
+{
+    const std::optional<unsigned char> op = Opcode(code);
+    return op == 0xC3 || op == 0xC2;
+}
+
+bool IsX87(std::span<const unsigned char> code)
+{
+    const std::optional<unsigned char> op = Opcode(code);
+    return op.has_value() && ((*op >= 0xD8 && *op <= 0xDF) || *op == 0x9B);
 }
 
 std::uint32_t CoverageMap::Mark(std::uint32_t offset, std::uint32_t length)

@@ -26,6 +26,8 @@ struct CodeRange {
 [[nodiscard]] std::uint32_t SteppedLength(std::span<const unsigned char> code, std::uint32_t from, std::uint32_t to);
 // Whether that instruction is a return (ret, ret N).
 [[nodiscard]] bool IsReturn(std::span<const unsigned char> code);
+// Whether it is an x87 instruction or fwait.
+[[nodiscard]] bool IsX87(std::span<const unsigned char> code);
 
 class CoverageMap {
 public:

@@ -22,8 +22,6 @@
 
 namespace simhost::check {
 
-inline constexpr std::uint32_t DefaultBudget = 24;
-
 // The file's bytes at `rva`, up to `size` of them, from the section that
 // holds them; fewer past the section's bytes in the file.
 [[nodiscard]] std::string_view SectionBytes(std::string_view file, std::uint32_t rva, std::uint32_t size);

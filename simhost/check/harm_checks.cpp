@@ -229,7 +229,7 @@ Verdict MemoryGrowth(const PairsSeen& seen)
     if (grown / Pairs > MostBytesPerPair) {
         return {Outcome::Warn, figure + ", over the " + KiB(MostBytesPerPair) + " allowed"};
     }
-    return Pass(grown > 0 ? figure : std::string());
+    return Pass();
 }
 
 Verdict HandleGrowth(const PairsSeen& seen)

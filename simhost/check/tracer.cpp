@@ -128,6 +128,10 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
             State.Stepping = true;
             State.EntryEsp = context.Esp;
         }
+        if (!State.Stepping || IsX87(CodeAt(address))) {
+            State.Stepping = false;
+            return EXCEPTION_CONTINUE_EXECUTION;
+        }
         State.Previous = address;
         context.EFlags |= TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
@@ -149,7 +153,7 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
     const std::uintptr_t previous = State.Previous;
     Stepped(eip);
     State.Previous = 0;
-    if (++State.Steps > MostSteps) {
+    if (++State.Steps > MostSteps || (InCode(eip) && IsX87(CodeAt(eip)))) {
         State.Stepping = false;
         return EXCEPTION_CONTINUE_EXECUTION;
     }

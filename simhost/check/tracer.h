@@ -5,6 +5,8 @@
 // breakpoint at its return address. Through a vectored handler, which is
 // Windows XP on: looked up at run time, and where it is missing nothing is
 // stepped and the report says so. Crashes reach the crash filter as ever.
+// A call runs at full speed from its first x87 instruction on: under Wine a
+// trap after one loses the x87 exception it leaves pending.
 #pragma once
 
 #include <windows.h>

@@ -48,6 +48,9 @@ TEST(SimhostCoverage, ALengthFromTheEncodingOfABranchAndFromTheStepOtherwise)
     }
     EXPECT_TRUE(IsReturn(Bytes({0xC2, 0x04, 0x00})));
     EXPECT_FALSE(IsReturn(Bytes({0xCB})));  // a far return leaves no near caller
+    EXPECT_TRUE(IsX87(Bytes({0xD9, 0xE8})));  // fld1
+    EXPECT_TRUE(IsX87(Bytes({0x9B})));        // fwait
+    EXPECT_FALSE(IsX87(Bytes({0x0F, 0x58, 0xC0})));  // addps
 }
 
 TEST(SimhostCoverage, TheMapKeepsItsSectionAndSaysItsRunsAndGaps)
