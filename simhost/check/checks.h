@@ -26,7 +26,7 @@ struct Verdict {
 };
 
 // Export calls stepped to measure coverage, unless --budget says.
-inline constexpr std::uint32_t DefaultBudget = 64;
+inline constexpr std::uint32_t DefaultBudget = 128;
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none

@@ -169,12 +169,13 @@ void CoverageTally::Take(const std::vector<std::string>& said)
             }
         } else if (word == "reached" && measured_) {
             const auto [name, more] = Split(rest);
-            const auto [count, ranges] = Split(more);
+            const auto [calls, after] = Split(more);
+            const auto [count, ranges] = Split(after);
             for (std::size_t k = 0; k < PluginExports.size(); ++k) {
                 if (PluginExports.at(k).Name == name && reached.at(k).Size() != 0) {
                     if ((seen & (1U << k)) == 0) {
-                        ++calls_.at(k);
-                        ++stepped_;
+                        calls_.at(k) += Number(calls);
+                        stepped_ += Number(calls);
                         instructions_.at(k) += Number(count);
                     }
                     seen |= 1U << k;

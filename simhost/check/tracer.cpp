@@ -31,6 +31,10 @@ struct TracerState {
     std::uint32_t Done = 0;     // exports already stepped, a bit each
     std::array<CoverageMap, PluginExports.size()> Reached;
     std::array<std::uint32_t, PluginExports.size()> Instructions{};
+    std::array<std::uint32_t, PluginExports.size()> Calls{};
+    // Whether the export's latest stepped call reached code new to this
+    // process: then its next call is stepped too.
+    std::array<bool, PluginExports.size()> Fresh{};
     // The call being stepped.
     bool Armed = false;
     bool Stepping = false;
@@ -98,7 +102,9 @@ std::span<const unsigned char> CodeAt(std::uintptr_t address)
 
 void Record(std::uintptr_t address, std::uint32_t length)
 {
-    State.Reached.at(State.Export).Mark(static_cast<std::uint32_t>(address - State.Base), length == 0 ? 1 : length);
+    const std::uint32_t fresh =
+        State.Reached.at(State.Export).Mark(static_cast<std::uint32_t>(address - State.Base), length == 0 ? 1 : length);
+    State.Fresh.at(State.Export) = State.Fresh.at(State.Export) || fresh != 0;
     ++State.Instructions.at(State.Export);
 }
 
@@ -260,11 +266,13 @@ bool TraceCall(Export which, const void* entry)
     const auto index = static_cast<std::size_t>(which);
     const std::uint32_t bit = 1U << index;
     if (State.Base == 0 || State.Stepped >= State.Plan.Calls || (State.Plan.Exports & bit) == 0 ||
-        (State.Done & bit) != 0 || !InCode(reinterpret_cast<std::uintptr_t>(entry))) {
+        ((State.Done & bit) != 0 && !State.Fresh.at(index)) || !InCode(reinterpret_cast<std::uintptr_t>(entry))) {
         return false;
     }
     State.Done |= bit;
+    State.Fresh.at(index) = false;
     ++State.Stepped;
+    ++State.Calls.at(index);
     State.Export = index;
     State.Entry = reinterpret_cast<std::uintptr_t>(entry);
     State.Stepping = false;
@@ -296,7 +304,7 @@ void SayCoverage()
         // Lines within the message's room.
         const std::vector<CodeRange> runs = State.Reached.at(k).Runs();
         const std::string head = "reached " + std::string(PluginExports.at(k).Name) + " " +
-                                 std::to_string(State.Instructions.at(k));
+                                 std::to_string(State.Calls.at(k)) + " " + std::to_string(State.Instructions.at(k));
         std::size_t from = 0;
         do {
             const std::size_t count = std::min<std::size_t>(runs.size() - from, 100);

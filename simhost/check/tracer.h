@@ -19,7 +19,8 @@
 namespace simhost::check {
 
 // Which exports' calls this process steps, and how many calls at most: the
-// first call of each export chosen.
+// first call of each export chosen, and each next one while the one before
+// reached code new to the process.
 struct StepPlan {
     std::uint32_t Calls = 0;
     std::uint32_t Exports = 0;  // a bit per export, in the table's order

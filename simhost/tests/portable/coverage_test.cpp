@@ -113,10 +113,10 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     CoverageTally tally(3, file);
     EXPECT_EQ(tally.NextPlan(), "3.ff");
     const std::vector<std::string> first{"code 268435456 4096 64", "export Call 4096", "export Free 4112",
-                                         "reached Call 5 1000+10 1020+10", "reached Free 3 1010+c"};
+                                         "reached Call 1 5 1000+10 1020+10", "reached Free 1 3 1010+c"};
     tally.Take(first);
     EXPECT_EQ(tally.NextPlan(), "1.ff");
-    tally.Take({"code 268435456 4096 64", "reached Call 5 1000+10"});  // nothing new: passed over once
+    tally.Take({"code 268435456 4096 64", "reached Call 1 5 1000+10"});  // nothing new: passed over once
     EXPECT_EQ(tally.NextPlan(), "");                                 // the budget is spent
     EXPECT_EQ(tally.Summary(),
               "reached 44 of 60 bytes of code (73.3%; the code section's 64 bytes less 4 of padding) in 3 stepped "
@@ -126,10 +126,10 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
 
     CoverageTally steered(10, file);
     steered.Take(first);
-    steered.Take({"code 268435456 4096 64", "reached Call 5 1000+10"});
-    EXPECT_EQ(steered.NextPlan(), "7.fd");  // Call passed over in the next check's process
+    steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10"});
+    EXPECT_EQ(steered.NextPlan(), "6.fd");  // Call passed over in the next check's process
     steered.Take({"code 268435456 4096 64"});
-    EXPECT_EQ(steered.NextPlan(), "7.ff");
+    EXPECT_EQ(steered.NextPlan(), "6.ff");
 
     CoverageTally none(3, file);
     none.Take({"none this Windows has no AddVectoredExceptionHandler (Windows XP on)"});
