@@ -296,18 +296,10 @@ int Main()
         if (options.List) {
             return check::ListChecks(terminal);
         }
-        check::CheckSettings settings;
-        settings.TimeoutSeconds = options.Timeout.value_or(settings.TimeoutSeconds);
-        settings.Only = options.Only;
-        settings.Skip = options.Skip;
-        settings.Quiet = options.Quiet;
-        settings.JsonFile = options.JsonFile;
-        settings.JunitFile = options.JunitFile;
-        settings.Strict = options.Strict;
         CrashStatus() = check::CheckerFailed;
         Doing() = "checking";
         try {
-            return check::RunChecks(dllPath, dllShown, settings, terminal);
+            return check::RunChecks(dllPath, dllShown, options.Checker, terminal);
         } catch (const std::exception& e) {
             terminal.Complain(std::string("the checker stopped: ") + e.what());
             return check::CheckerFailed;

@@ -1,11 +1,12 @@
 #include "options.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "board.h"
 #include "cp932.h"
+#include "option_table.h"
 
 namespace simhost {
 
@@ -26,154 +27,29 @@ Result<std::int32_t> ChannelValue(std::string_view text)
 
 // The longest a check's export call may be allowed: a day.
 constexpr std::uint32_t LongestTimeout = 86400;
+// Far more export calls than a whole run of the checks makes.
+constexpr std::uint32_t LargestBudget = 100000;
 
-Result<std::uint32_t> TimeoutValue(std::string_view text)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Result<std::uint32_t> BoundedNumber(std::string_view option, std::string_view text, std::uint32_t most,
+                                    std::string_view unit)
 {
-    std::uint32_t seconds = 0;
+    std::uint32_t number = 0;
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
-    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
-        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
-                                              std::to_string(LongestTimeout));
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end || number > most) {
+        return Result<std::uint32_t>::Failure(std::string(option) + " \"" + std::string(text) + "\" is not a number of " +
+                                              std::string(unit) + " 0.." + std::to_string(most));
     }
-    return seconds;
+    return number;
 }
 
-// Where the value of a text option goes; null for any other name.
-std::optional<std::string>* TextOption(Options& options, std::string_view name)
-{
-    if (name == "--message") {
-        return &options.Message;
-    }
-    if (name == "--board") {
-        return &options.BoardFile;
-    }
-    if (name == "--dll") {
-        return &options.DllPath;
-    }
-    if (name == "--check-one") {
-        return &options.CheckOne;
-    }
-    if (name == "--report") {
-        return &options.Report;
-    }
-    if (name == "--json") {
-        return &options.JsonFile;
-    }
-    if (name == "--junit") {
-        return &options.JunitFile;
-    }
-    return nullptr;
-}
+using Problem = std::optional<std::string>;
+using Value = std::optional<std::string>;
 
-// Where the values of an option that may be repeated go; null for any
-// other name.
-std::vector<std::string>* RepeatedOption(Options& options, std::string_view name)
+Problem SetChannel(Options& options, const Value& value)
 {
-    if (name == "--only") {
-        return &options.Only;
-    }
-    if (name == "--skip") {
-        return &options.Skip;
-    }
-    return nullptr;
-}
-
-// Where a flag of that name goes; null for any other name.
-bool* FlagOption(Options& options, std::string_view name)
-{
-    if (name == "--help" || name == "-h") {
-        return &options.Help;
-    }
-    if (name == "--trace") {
-        return &options.Trace;
-    }
-    if (name == "--check") {
-        return &options.Check;
-    }
-    if (name == "--list") {
-        return &options.List;
-    }
-    if (name == "--quiet") {
-        return &options.Quiet;
-    }
-    if (name == "--strict") {
-        return &options.Strict;
-    }
-    return nullptr;
-}
-
-// An option of the checker's given without --check: its name.
-std::optional<std::string> CheckOptionWithoutCheck(const Options& options)
-{
-    if (options.Check) {
-        return std::nullopt;
-    }
-    const std::array<std::pair<bool, const char*>, 8> given{{{options.Timeout.has_value(), "--timeout"},
-                                                              {options.Strict, "--strict"},
-                                                              {options.List, "--list"},
-                                                              {options.Quiet, "--quiet"},
-                                                              {!options.Only.empty(), "--only"},
-                                                              {!options.Skip.empty(), "--skip"},
-                                                              {options.JsonFile.has_value(), "--json"},
-                                                              {options.JunitFile.has_value(), "--junit"}}};
-    for (const auto& [isGiven, name] : given) {
-        if (isGiven) {
-            return std::string(name);
-        }
-    }
-    return std::nullopt;
-}
-
-// The checker runs no command: no options for one.
-bool MixesCheckWithARun(const Options& options)
-{
-    const bool checking = options.Check || options.CheckOne.has_value();
-    return checking && (options.Trace || options.Channel || options.Message || options.BoardFile);
-}
-
-// An option given without the one it goes with.
-std::optional<std::string> Misplaced(const Options& options)
-{
-    if (MixesCheckWithARun(options)) {
-        return "--check takes no option of a run";
-    }
-    if (const std::optional<std::string> alone = CheckOptionWithoutCheck(options)) {
-        return *alone + " goes with --check";
-    }
-    if (options.Report.has_value() && !options.CheckOne.has_value()) {
-        return "--report goes with --check-one";
-    }
-    return std::nullopt;
-}
-
-// Gives a value to the option of that name; the problem when it cannot.
-std::optional<std::string> SetValue(Options& options, std::string_view name, std::string value)
-{
-    if (std::vector<std::string>* values = RepeatedOption(options, name)) {
-        values->push_back(std::move(value));
-        return std::nullopt;
-    }
-    std::optional<std::string>* text = TextOption(options, name);
-    const bool repeated = text != nullptr         ? text->has_value()
-                          : name == "--timeout" ? options.Timeout.has_value()
-                                                : options.Channel.has_value();
-    if (repeated) {
-        return std::string(name) + " is given twice";
-    }
-    if (text != nullptr) {
-        *text = std::move(value);
-        return std::nullopt;
-    }
-    if (name == "--timeout") {
-        const Result<std::uint32_t> seconds = TimeoutValue(value);
-        if (!seconds.Ok()) {
-            return seconds.Problem();
-        }
-        options.Timeout = seconds.Value();
-        return std::nullopt;
-    }
-    const Result<std::int32_t> channel = ChannelValue(value);
+    const Result<std::int32_t> channel = ChannelValue(value.value_or(""));
     if (!channel.Ok()) {
         return channel.Problem();
     }
@@ -181,39 +57,97 @@ std::optional<std::string> SetValue(Options& options, std::string_view name, std
     return std::nullopt;
 }
 
+Problem SetTimeout(Options& options, const Value& value)
+{
+    const Result<std::uint32_t> seconds = BoundedNumber("--timeout", value.value_or(""), LongestTimeout, "seconds");
+    if (!seconds.Ok()) {
+        return seconds.Problem();
+    }
+    options.Checker.TimeoutSeconds = seconds.Value();
+    return std::nullopt;
+}
+
+Problem SetBudget(Options& options, const Value& value)
+{
+    const Result<std::uint32_t> calls = BoundedNumber("--budget", value.value_or(""), LargestBudget, "calls");
+    if (!calls.Ok()) {
+        return calls.Problem();
+    }
+    options.Checker.Budget = calls.Value();
+    return std::nullopt;
+}
+
+// What each option of simhost/options.tsv does, by its first name there: a
+// new option is its row and its line here. The table has checked the
+// command line: a value is given when the row requires one, and an option
+// that may not repeat comes once.
+struct Use {
+    std::string_view Name;
+    Problem (*Apply)(Options&, const Value&);
+};
+
+constexpr Use Uses[] = {
+    {"--channel", &SetChannel},
+    {"--message", [](Options& o, const Value& v) { o.Message = v; return Problem(); }},
+    {"--board", [](Options& o, const Value& v) { o.BoardFile = v; return Problem(); }},
+    {"--trace", [](Options& o, const Value&) { o.Trace = true; return Problem(); }},
+    {"--dll", [](Options& o, const Value& v) { o.DllPath = v; return Problem(); }},
+    {"--check", [](Options& o, const Value&) { o.Check = true; return Problem(); }},
+    {"--list", [](Options& o, const Value&) { o.List = true; return Problem(); }},
+    {"--only", [](Options& o, const Value& v) { o.Checker.Only.push_back(v.value_or("")); return Problem(); }},
+    {"--skip", [](Options& o, const Value& v) { o.Checker.Skip.push_back(v.value_or("")); return Problem(); }},
+    {"--quiet", [](Options& o, const Value&) { o.Checker.Quiet = true; return Problem(); }},
+    {"--json", [](Options& o, const Value& v) { o.Checker.JsonFile = v; return Problem(); }},
+    {"--junit", [](Options& o, const Value& v) { o.Checker.JunitFile = v; return Problem(); }},
+    {"--timeout", &SetTimeout},
+    {"--budget", &SetBudget},
+    {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
+    {"--check-one", [](Options& o, const Value& v) { o.CheckOne = v; return Problem(); }},
+    {"--report", [](Options& o, const Value& v) { o.Report = v; return Problem(); }},
+    {"-h", [](Options& o, const Value&) { o.Help = true; return Problem(); }},
+};
+
+const Use* UseOf(const OptionRow& row)
+{
+    const Use* const use =
+        std::find_if(std::begin(Uses), std::end(Uses), [&](const Use& u) { return u.Name == row.Names.front(); });
+    return use == std::end(Uses) ? nullptr : use;
+}
+
 }  // namespace
+
+std::vector<std::string> OptionsWithoutUse()
+{
+    std::vector<std::string> names;
+    const OptionTable& table = SimulatorOptions();
+    for (const OptionRow& row : table) {
+        if (UseOf(row) == nullptr) {
+            names.push_back(row.Names.front() + " has no use");
+        }
+    }
+    for (const Use& use : Uses) {
+        if (std::none_of(table.begin(), table.end(), [&](const OptionRow& r) { return r.Names.front() == use.Name; })) {
+            names.push_back(std::string(use.Name) + " has no row");
+        }
+    }
+    return names;
+}
 
 Result<Options> ParseOptions(const std::vector<std::string>& arguments)
 {
+    const Result<CommandLine> line = ReadCommandLine(SimulatorOptions(), arguments);
+    if (!line.Ok()) {
+        return Result<Options>::Failure(line.Problem());
+    }
     Options options;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string_view argument = arguments[at];
-        const std::size_t equals = argument.find('=');
-        const bool inline_value = equals != std::string_view::npos;
-        const std::string name(argument.substr(0, equals));
-        if (bool* flag = FlagOption(options, name)) {
-            if (inline_value) {
-                return Result<Options>::Failure(name + " takes no value");
-            }
-            *flag = true;
-            continue;
+    for (const GivenOption& given : line.Value().Given) {
+        const Use* use = UseOf(*given.Row);
+        if (use == nullptr) {
+            return Result<Options>::Failure("unknown option " + given.Name);
         }
-        if (TextOption(options, name) == nullptr && RepeatedOption(options, name) == nullptr && name != "--channel" &&
-            name != "--timeout") {
-            return Result<Options>::Failure(argument.substr(0, 1) == "-"
-                                                ? "unknown option " + name
-                                                : "unexpected argument " + QuotedText(argument));
-        }
-        if (!inline_value && at + 1 == arguments.size()) {
-            return Result<Options>::Failure(name + " needs a value");
-        }
-        std::string value = inline_value ? std::string(argument.substr(equals + 1)) : arguments[++at];
-        if (const std::optional<std::string> problem = SetValue(options, name, std::move(value))) {
+        if (const Problem problem = use->Apply(options, given.Value)) {
             return Result<Options>::Failure(*problem);
         }
-    }
-    if (const std::optional<std::string> problem = Misplaced(options)) {
-        return Result<Options>::Failure(*problem);
     }
     return options;
 }

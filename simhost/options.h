@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/checks.h"
 #include "result.h"
 
 namespace simhost {
@@ -19,22 +20,19 @@ struct Options {
     std::optional<std::string> BoardFile;  // UTF-8 path
     std::optional<std::string> DllPath;    // UTF-8 path
     bool Check = false;                    // check the plug-in against the host's rules
-    bool Strict = false;                   // with Check: a WARN breaks too
+    bool List = false;                     // with Check: list every check instead
+    check::CheckSettings Checker;          // with Check
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
-    // The checker's report: which checks, and where its results go.
-    bool List = false;                     // list every check instead
-    bool Quiet = false;                    // only what did not pass, and the last line
-    std::vector<std::string> Only;         // globs on the checks' names
-    std::vector<std::string> Skip;         // globs, each with "=REASON" if given
-    std::optional<std::string> JsonFile;   // UTF-8 path
-    std::optional<std::string> JunitFile;  // UTF-8 path
     std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
-    std::optional<std::uint32_t> Timeout;  // seconds one export call may take in a check; 0: no limit
 };
 
-// The arguments after the program's name, in UTF-8. Each option taking a
-// value accepts it as the next argument or after "=".
+// The arguments after the program's name, in UTF-8, read by the table in
+// simhost/options.tsv. Each option taking a value accepts it as the next
+// argument or after "=".
 [[nodiscard]] Result<Options> ParseOptions(const std::vector<std::string>& arguments);
+
+// Each row of the table without its use here, and each use without its row.
+[[nodiscard]] std::vector<std::string> OptionsWithoutUse();
 
 // The options and the board format, for a program run by that name.
 [[nodiscard]] std::string HelpText(std::string_view program);

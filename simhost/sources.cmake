@@ -1,6 +1,6 @@
 # The simulator's sources, for the program (simhost/program/) and for the
 # tests' build of its logic (simhost/CMakeLists.txt).
-set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp leave_call.cpp options.cpp trace.cpp)
+set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp leave_call.cpp option_table.cpp options.cpp trace.cpp)
 set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
 # Plain C++ without <windows.h>, built and tested for Linux too
 # (simhost/tests/portable/): the file reader, the tables and the digest,
@@ -40,10 +40,13 @@ const std::string_view @symbol@ = R"text(@text@)text";
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
-# The help text is one file, which scripts/demo --help shows without a
-# build; the program carries it as the string_view simhost::HelpTemplate.
+# The help text and the table of options are files, which scripts/demo
+# reads without a build; the program carries them as the string_views
+# simhost::HelpTemplate and simhost::OptionTableText.
 function(simhost_help_text target)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/simhost_help_text.cpp)
   simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help.txt simhost::HelpTemplate ${output})
-  target_sources(${target} PRIVATE ${output})
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/simhost_option_table.cpp)
+  simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options.tsv simhost::OptionTableText ${table})
+  target_sources(${target} PRIVATE ${output} ${table})
 endfunction()

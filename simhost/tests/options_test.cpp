@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/option_table.h"
 #include "simhost/options.h"
 
 namespace simhost::testing {
@@ -10,41 +11,35 @@ namespace {
 
 std::string Describe(const Options& options)
 {
+    const check::CheckSettings& checker = options.Checker;
     std::string out;
-    if (options.Help) {
-        out += " help";
-    }
-    if (options.Trace) {
-        out += " trace";
-    }
-    if (options.Check) {
-        out += " check";
-    }
-    if (options.List) {
-        out += " list";
-    }
-    if (options.Quiet) {
-        out += " quiet";
-    }
-    if (options.Strict) {
-        out += " strict";
+    const std::pair<const char*, bool> flags[] = {{"help", options.Help},     {"trace", options.Trace},
+                                                  {"check", options.Check},   {"list", options.List},
+                                                  {"quiet", checker.Quiet},   {"strict", checker.Strict}};
+    for (const auto& [name, given] : flags) {
+        if (given) {
+            out += std::string(" ") + name;
+        }
     }
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
-    if (options.Timeout.has_value()) {
-        out += " timeout=" + std::to_string(*options.Timeout);
+    if (checker.Budget != check::CheckSettings().Budget) {
+        out += " budget=" + std::to_string(checker.Budget);
     }
-    for (const std::string& glob : options.Only) {
+    if (checker.TimeoutSeconds != check::CheckSettings().TimeoutSeconds) {
+        out += " timeout=" + std::to_string(checker.TimeoutSeconds);
+    }
+    for (const std::string& glob : checker.Only) {
         out += " only=[" + glob + "]";
     }
-    for (const std::string& glob : options.Skip) {
+    for (const std::string& glob : checker.Skip) {
         out += " skip=[" + glob + "]";
     }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"message", &options.Message}, {"board", &options.BoardFile}, {"dll", &options.DllPath},
-        {"check-one", &options.CheckOne}, {"report", &options.Report}, {"json", &options.JsonFile},
-        {"junit", &options.JunitFile}};
+        {"check-one", &options.CheckOne}, {"report", &options.Report}, {"json", &checker.JsonFile},
+        {"junit", &checker.JunitFile}};
     for (const auto& [name, value] : texts) {
         if (value->has_value()) {
             out += std::string(" ") + name + "=[" + **value + "]";
@@ -70,6 +65,8 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check", "--timeout", "0"}, " check timeout=0"},
         {{"--strict", "--check"}, " check strict"},
         {{"--timeout=86400", "--check"}, " check timeout=86400"},
+        {{"--check", "--budget", "0"}, " check budget=0"},
+        {{"--budget=100000", "--check"}, " check budget=100000"},
         {{"-h", "--trace"}, " help trace"},
         // The checker's report: globs repeated in order, a skip's reason
         // after its first "=".
@@ -132,12 +129,89 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
+        {{"--check", "--budget", "100001"}, "--budget \"100001\" is not a number of calls 0..100000"},
+        {{"--budget", "5"}, "--budget goes with --check"},
         {{"--check", "--report", "1:a"}, "--report goes with --check-one"},
+        {{"--check-one", "a.b", "--timeout", "5"}, "--timeout goes with --check"},
+        {{"--check-one", "a.b", "--board", "b.txt"}, "--check-one takes no option of a run"},
+        {{"--check", "--check-one", "a.b"}, "--check and --check-one choose two modes"},
+        {{"--help", "-h", "--json", "-h"}, "--json goes with --check"},  // a value is never an option
     };
     for (const Line& c : cases) {
         const Result<Options> options = ParseOptions(c.Arguments);
         ASSERT_FALSE(options.Ok()) << c.Expected << " parsed as" << Describe(options.Value());
         EXPECT_EQ(options.Problem(), c.Expected);
+    }
+}
+
+TEST(SimhostOptions, EveryRowOfTheTableHasItsUse)
+{
+    EXPECT_EQ(OptionsWithoutUse(), std::vector<std::string>());
+}
+
+// A table of every kind, as a mode to come would have its rows: one that
+// chooses a mode and takes an optional value, one that repeats in that mode
+// only, one only that mode takes.
+constexpr std::string_view ServerTable = "# a comment\n"
+                                         "--dll\trun,serve\t-\trequired\trepeat:serve\tPATH\tthe plug-ins\n"
+                                         "--trace\trun\t-\tnone\tonce\t-\tshow calls\n"
+                                         "--serve\tserve\tserve\toptional\tonce\tPORT\tserve\n"
+                                         "\n"
+                                         "--idle\tserve\t-\trequired\tonce\tS\t-\n";
+
+std::string Describe(const CommandLine& line)
+{
+    std::string out = line.Mode + ":";
+    for (const GivenOption& given : line.Given) {
+        out += " " + given.Name + (given.Value.has_value() ? "=[" + *given.Value + "]" : "");
+    }
+    return out;
+}
+
+TEST(SimhostOptionTable, ReadsEachKindOfOptionByItsRow)
+{
+    const Result<OptionTable> table = ReadOptionTable(ServerTable);
+    ASSERT_TRUE(table.Ok()) << table.Problem();
+    const Line cases[] = {
+        {{}, "run:"},
+        {{"--serve"}, "serve: --serve"},
+        {{"--serve", "2323"}, "serve: --serve=[2323]"},
+        {{"--serve=2323"}, "serve: --serve=[2323]"},
+        {{"--serve="}, "serve: --serve=[]"},
+        {{"--serve", "--idle", "5"}, "serve: --serve --idle=[5]"},
+        {{"--idle=5", "--serve", "--dll", "a", "--dll", "b"}, "serve: --idle=[5] --serve --dll=[a] --dll=[b]"},
+        {{"--trace", "--dll", "-x"}, "run: --trace --dll=[-x]"},
+        {{"--serve", "x", "y"}, "unexpected argument \"y\""},
+        {{"--serve", "--serve"}, "--serve is given twice"},
+        {{"--trace", "--trace"}, "--trace is given twice"},
+        {{"--dll", "a", "--dll", "b"}, "--dll is given twice"},  // it repeats only in serve
+        {{"--idle", "5"}, "--idle goes with --serve"},
+        {{"--serve", "--trace"}, "--serve takes no option of a run"},
+        {{"--idle"}, "--idle needs a value"},
+        {{"--trace=1"}, "--trace takes no value"},
+    };
+    for (const Line& c : cases) {
+        const Result<CommandLine> line = ReadCommandLine(table.Value(), c.Arguments);
+        EXPECT_EQ(line.Ok() ? Describe(line.Value()) : line.Problem(), c.Expected);
+    }
+}
+
+TEST(SimhostOptionTable, RefusesARowThatIsNotOne)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"--a\trun\t-\tnone\tonce\t-\n", "line 1: not 7 tab-separated columns"},
+        {"--a\trun\t-\tsome\tonce\t-\tx\n", "line 1: the value \"some\" is not none, required or optional"},
+        {"--a\trun\t-\tnone\ttwice\t-\tx\n", "line 1: the repeat \"twice\" is not once, repeat or repeat:MODES"},
+        {"--a\trun\t-\tnone\trepeat:serve\t-\tx\n", "line 1: a mode it repeats in is not among its modes"},
+        {"a\trun\t-\tnone\tonce\t-\tx\n", "line 1: a name does not start with -"},
+        {"--a\trun\t-\tnone\tonce\tN\tx\n", "line 1: an option has a placeholder if and only if it takes a value"},
+        {"--a\trun\t-\trequired\tonce\t-\tx\n", "line 1: an option has a placeholder if and only if it takes a value"},
+        {"--a\trun\tserve\tnone\tonce\t-\tx\n", "line 1: the mode it selects is not among its modes"},
+        {"#\n--a\trun\t-\tnone\tonce\t-\tx\n-b,--a\trun\t-\tnone\tonce\t-\tx\n", "line 3: --a is in two rows"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const Result<OptionTable> table = ReadOptionTable(text);
+        EXPECT_EQ(table.Ok() ? std::string("read") : table.Problem(), expected);
     }
 }
 

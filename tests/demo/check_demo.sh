@@ -311,6 +311,21 @@ for help in --help -h; do
     problem "scripts/demo $help: $("$demo" "$help" </dev/null 2>&1 | head -1)"
 done
 
+# A value that looks like an option is the value of the option before it,
+# by the simulator's table: never the help, whatever the option.
+while IFS=$'\t' read -r names _ _ value _; do
+  [[ $names != '#'* && $value == required ]] || continue
+  name=${names%%,*}
+  (cd "$work" && "$demo" "$name" -h </dev/null >"$work/out" 2>"$work/err")
+  [[ $(head -1 "$work/out") != Usage:* ]] || problem "scripts/demo $name -h showed the help"
+  [[ -s $work/out || -s $work/err ]] || problem "scripts/demo $name -h said nothing"
+done <"$root/simhost/options.tsv"
+(cd "$work" && "$demo" --check --json -h --only 'file.*' </dev/null >"$work/out" 2>"$work/err")
+status=$?
+((status == 0)) || problem "scripts/demo --check --json -h: exit status $status: $(cat "$work/err")"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/-h" ||
+  problem "scripts/demo --check --json -h wrote no JSON file named -h"
+
 # 4. The example board in the repository runs.
 "$demo" --board "$root/simhost/example-board.txt" --message hi </dev/null >"$work/out" 2>"$work/err"
 status=$?

@@ -33,11 +33,12 @@ for script in "$root"/scripts/*; do
   grep -qE "^$name +" <<<"$cases" || problem "scripts/$name has no row in $0"
 done
 
-# The copy: scripts/ and the simulator's help, which scripts/demo shows.
+# The copy: scripts/ and the simulator's help and table of options, which
+# scripts/demo reads.
 copy=$work/tree
 mkdir -p "$copy/simhost"
 cp -a "$root/scripts" "$copy/"
-cp "$root/simhost/help.txt" "$copy/simhost/"
+cp "$root/simhost/help.txt" "$root/simhost/options.tsv" "$copy/simhost/"
 before=$(cd "$copy" && find . | sort)
 
 # Runs a script of the copy; leaves its status, output and time (ms).
