@@ -286,13 +286,13 @@ int RunOneCheck(const std::string& name, const std::string& path, const std::opt
         const std::optional<PreferredPlace> place = ReadPreferredPlace(path);
         StartTracer(session.Module(), place ? place->Base : 0, Steps);
         verdict = check->InProcess(session);
-        SayCoverage();
     }
     // A thread of the plug-in's own still running when the host frees it
     // runs on in freed memory: decided before the call, so that it is the
     // same on every run.
     const std::optional<std::string> thread = RunningThreadOf(session.Module());
     session.Unload();
+    SayCoverage();
     if (thread.has_value() && verdict.Kind != Outcome::Fail) {
         verdict = {Outcome::Fail, "a thread of the plug-in's, " + *thread + ", was still running at FreeLibrary"};
     }

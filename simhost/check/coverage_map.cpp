@@ -44,6 +44,11 @@ std::uint32_t ModRmLength(std::span<const unsigned char> code, std::size_t at)
 
 }  // namespace
 
+std::string_view SteppedEntryName(std::size_t entry)
+{
+    return entry < PluginExports.size() ? PluginExports.at(entry).Name : std::string_view("DllMain");
+}
+
 std::uint32_t SteppedLength(std::span<const unsigned char> code, std::uint32_t from, std::uint32_t to)
 {
     std::size_t at = 0;

@@ -11,7 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "exports.h"
+
 namespace simhost::check {
+
+// What is stepped: the eight exports, in the host's table's order, and the
+// DLL's entry point as FreeLibrary calls it.
+inline constexpr std::size_t SteppedEntries = PluginExports.size() + 1;
+[[nodiscard]] std::string_view SteppedEntryName(std::size_t entry);
 
 // Offsets from the image's base, as in the file.
 struct CodeRange {

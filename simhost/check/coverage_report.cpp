@@ -128,7 +128,7 @@ Verdict CodeReached(const std::optional<std::string>& summary)
 std::string CoverageTally::NextPlan() const
 {
     std::uint32_t exports = 0;
-    for (std::size_t k = 0; k < PluginExports.size(); ++k) {
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
         exports |= waiting_.at(k) == 0 ? 1U << k : 0U;
     }
     if (stepped_ >= budget_ || exports == 0 || (!measured_ && !why_.empty())) {
@@ -139,7 +139,7 @@ std::string CoverageTally::NextPlan() const
 
 void CoverageTally::Take(const std::vector<std::string>& said)
 {
-    std::array<CoverageMap, PluginExports.size()> reached;
+    std::array<CoverageMap, SteppedEntries> reached;
     std::uint32_t seen = 0;
     for (const std::string& line : said) {
         const auto [word, rest] = Split(line);
@@ -161,8 +161,8 @@ void CoverageTally::Take(const std::vector<std::string>& said)
             }
         } else if (word == "export") {
             const auto [name, at] = Split(rest);
-            for (std::size_t k = 0; k < PluginExports.size(); ++k) {
-                if (PluginExports.at(k).Name == name) {
+            for (std::size_t k = 0; k < SteppedEntries; ++k) {
+                if (SteppedEntryName(k) == name) {
                     entries_.at(k) = Number(at);
                     known_ |= 1U << k;
                 }
@@ -171,8 +171,8 @@ void CoverageTally::Take(const std::vector<std::string>& said)
             const auto [name, more] = Split(rest);
             const auto [calls, after] = Split(more);
             const auto [count, ranges] = Split(after);
-            for (std::size_t k = 0; k < PluginExports.size(); ++k) {
-                if (PluginExports.at(k).Name == name && reached.at(k).Size() != 0) {
+            for (std::size_t k = 0; k < SteppedEntries; ++k) {
+                if (SteppedEntryName(k) == name && reached.at(k).Size() != 0) {
                     if ((seen & (1U << k)) == 0) {
                         calls_.at(k) += Number(calls);
                         stepped_ += Number(calls);
@@ -184,7 +184,7 @@ void CoverageTally::Take(const std::vector<std::string>& said)
             }
         }
     }
-    for (std::size_t k = 0; k < PluginExports.size(); ++k) {
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
         if ((seen & (1U << k)) == 0) {
             waiting_.at(k) -= waiting_.at(k) > 0 ? 1U : 0U;
             continue;
@@ -197,17 +197,17 @@ void CoverageTally::Take(const std::vector<std::string>& said)
 
 std::string CoverageTally::Nearest(std::uint32_t offset) const
 {
-    std::size_t best = PluginExports.size();
-    for (std::size_t k = 0; k < PluginExports.size(); ++k) {
+    std::size_t best = SteppedEntries;
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
         if ((known_ & (1U << k)) != 0 && entries_.at(k) <= offset &&
-            (best == PluginExports.size() || entries_.at(k) > entries_.at(best))) {
+            (best == SteppedEntries || entries_.at(k) > entries_.at(best))) {
             best = k;
         }
     }
-    if (best == PluginExports.size()) {
+    if (best == SteppedEntries) {
         return "before every export";
     }
-    return std::string(PluginExports.at(best).Name) + "+" + Hex(offset - entries_.at(best), false);
+    return std::string(SteppedEntryName(best)) + "+" + Hex(offset - entries_.at(best), false);
 }
 
 std::vector<CodeRange> CoverageTally::CodeGaps(std::size_t most) const
@@ -249,9 +249,9 @@ std::string CoverageTally::Summary() const
                        Grouped(all_.Size() - code) + " of padding) in " + Grouped(stepped_) +
                        " stepped calls, of a budget of " + Grouped(budget_) + " (--budget); by export:";
     bool first = true;
-    for (std::size_t k = 0; k < PluginExports.size(); ++k) {
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
         if (calls_.at(k) != 0) {
-            text += std::string(first ? " " : ", ") + std::string(PluginExports.at(k).Name) + " " +
+            text += std::string(first ? " " : ", ") + std::string(SteppedEntryName(k)) + " " +
                     Grouped(byExport_.at(k).Reached());
             first = false;
         }
@@ -278,9 +278,9 @@ std::string CoverageTally::Json() const
                        ",\"reached_bytes\":" + std::to_string(all_.Reached()) +
                        ",\"exports\":{";
     bool first = true;
-    for (std::size_t k = 0; k < PluginExports.size(); ++k) {
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
         if (calls_.at(k) != 0) {
-            json += std::string(first ? "" : ",") + "\"" + std::string(PluginExports.at(k).Name) +
+            json += std::string(first ? "" : ",") + "\"" + std::string(SteppedEntryName(k)) +
                     "\":{\"stepped_calls\":" + std::to_string(calls_.at(k)) + ",\"instructions\":" +
                     std::to_string(instructions_.at(k)) + ",\"reached_bytes\":" +
                     std::to_string(byExport_.at(k).Reached()) + "}";

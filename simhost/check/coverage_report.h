@@ -56,17 +56,17 @@ private:
     std::uint32_t budget_;
     std::uint32_t stepped_ = 0;
     std::string_view file_;
-    std::array<std::uint32_t, PluginExports.size()> idle_{};
-    std::array<std::uint32_t, PluginExports.size()> waiting_{};  // checks to pass over
-    std::array<std::uint32_t, PluginExports.size()> calls_{};
-    std::array<std::uint64_t, PluginExports.size()> instructions_{};
-    std::array<std::uint32_t, PluginExports.size()> entries_{};
+    std::array<std::uint32_t, SteppedEntries> idle_{};
+    std::array<std::uint32_t, SteppedEntries> waiting_{};  // checks to pass over
+    std::array<std::uint32_t, SteppedEntries> calls_{};
+    std::array<std::uint64_t, SteppedEntries> instructions_{};
+    std::array<std::uint32_t, SteppedEntries> entries_{};
     std::uint32_t known_ = 0;  // exports whose entry is known, a bit each
     bool measured_ = false;
     std::string why_;  // why nothing was measured
     std::uint32_t preferredBase_ = 0;
     CoverageMap all_;
-    std::array<CoverageMap, PluginExports.size()> byExport_;
+    std::array<CoverageMap, SteppedEntries> byExport_;
 };
 
 }  // namespace simhost::check

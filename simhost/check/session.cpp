@@ -209,7 +209,11 @@ void Session::Unload()
     if (module_ != nullptr) {
         const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_))};
         module_ = nullptr;
+        const bool traced = TraceEntryPoint();
         Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", NoCall);
+        if (traced) {
+            EndTraceCall();
+        }
     }
     if (taken_ != nullptr) {
         VirtualFree(taken_, 0, MEM_RELEASE);

@@ -26,15 +26,16 @@ struct TracerState {
     std::uintptr_t Base = 0;
     std::uintptr_t CodeStart = 0;
     std::uintptr_t CodeEnd = 0;
+    std::uintptr_t EntryPoint = 0;  // none: 0
     StepPlan Plan;
     std::uint32_t Stepped = 0;  // calls
     std::uint32_t Done = 0;     // exports already stepped, a bit each
-    std::array<CoverageMap, PluginExports.size()> Reached;
-    std::array<std::uint32_t, PluginExports.size()> Instructions{};
-    std::array<std::uint32_t, PluginExports.size()> Calls{};
+    std::array<CoverageMap, SteppedEntries> Reached;
+    std::array<std::uint32_t, SteppedEntries> Instructions{};
+    std::array<std::uint32_t, SteppedEntries> Calls{};
     // Whether the export's latest stepped call reached code new to this
     // process: then its next call is stepped too.
-    std::array<bool, PluginExports.size()> Fresh{};
+    std::array<bool, SteppedEntries> Fresh{};
     // The call being stepped.
     bool Armed = false;
     bool Stepping = false;
@@ -258,12 +259,17 @@ void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
                                    std::to_string(reinterpret_cast<std::uintptr_t>(at) - base));
         }
     }
+    if (const DWORD entry = nt->OptionalHeader.AddressOfEntryPoint; entry != 0) {
+        State.EntryPoint = base + entry;
+        SayField("export", std::string(SteppedEntryName(SteppedEntries - 1)) + " " + std::to_string(entry));
+    }
     add(1, &Step);
 }
 
-bool TraceCall(Export which, const void* entry)
+namespace {
+
+bool TraceEntry(std::size_t index, const void* entry)
 {
-    const auto index = static_cast<std::size_t>(which);
     const std::uint32_t bit = 1U << index;
     if (State.Base == 0 || State.Stepped >= State.Plan.Calls || (State.Plan.Exports & bit) == 0 ||
         ((State.Done & bit) != 0 && !State.Fresh.at(index)) || !InCode(reinterpret_cast<std::uintptr_t>(entry))) {
@@ -285,6 +291,19 @@ bool TraceCall(Export which, const void* entry)
     return true;
 }
 
+}  // namespace
+
+bool TraceCall(Export which, const void* entry)
+{
+    return TraceEntry(static_cast<std::size_t>(which), entry);
+}
+
+bool TraceEntryPoint()
+{
+    return State.EntryPoint != 0 &&
+           TraceEntry(SteppedEntries - 1, reinterpret_cast<const void*>(State.EntryPoint));  // NOLINT(performance-no-int-to-ptr)
+}
+
 void EndTraceCall()
 {
     State.Armed = false;
@@ -303,7 +322,7 @@ void SayCoverage()
         }
         // Lines within the message's room.
         const std::vector<CodeRange> runs = State.Reached.at(k).Runs();
-        const std::string head = "reached " + std::string(PluginExports.at(k).Name) + " " +
+        const std::string head = "reached " + std::string(SteppedEntryName(k)) + " " +
                                  std::to_string(State.Calls.at(k)) + " " + std::to_string(State.Instructions.at(k));
         std::size_t from = 0;
         do {

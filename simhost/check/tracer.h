@@ -18,12 +18,13 @@
 
 namespace simhost::check {
 
-// Which exports' calls this process steps, and how many calls at most: the
+// Which exports' calls this process steps (a bit each, the entry point's
+// after the eight), and how many calls at most: the
 // first call of each export chosen, and each next one while the one before
 // reached code new to the process.
 struct StepPlan {
     std::uint32_t Calls = 0;
-    std::uint32_t Exports = 0;  // a bit per export, in the table's order
+    std::uint32_t Exports = 0;  // a bit per entry stepped, as SteppedEntries
 };
 
 // "24.ff" as the checker hands it on; false when it is not that.
@@ -33,6 +34,9 @@ struct StepPlan {
 void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& plan);
 // Around one export call: whether it is stepped.
 [[nodiscard]] bool TraceCall(Export which, const void* entry);
+// Around FreeLibrary: whether the entry point's call is stepped. The end of
+// that call finds the image gone, and its breakpoints with it.
+[[nodiscard]] bool TraceEntryPoint();
 void EndTraceCall();
 // Every range reached, said, at the end of a check that did not crash.
 void SayCoverage();

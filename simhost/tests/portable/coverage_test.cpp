@@ -111,11 +111,11 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     code.replace(0x1C, 4, std::string("\x8d\x74\x26\x00", 4));
     const std::string file = FileWithCode(code);
     CoverageTally tally(3, file);
-    EXPECT_EQ(tally.NextPlan(), "3.ff");
+    EXPECT_EQ(tally.NextPlan(), "3.1ff");
     const std::vector<std::string> first{"code 268435456 4096 64", "export Call 4096", "export Free 4112",
                                          "reached Call 1 5 1000+10 1020+10", "reached Free 1 3 1010+c"};
     tally.Take(first);
-    EXPECT_EQ(tally.NextPlan(), "1.ff");
+    EXPECT_EQ(tally.NextPlan(), "1.1ff");
     tally.Take({"code 268435456 4096 64", "reached Call 1 5 1000+10"});  // nothing new: passed over once
     EXPECT_EQ(tally.NextPlan(), "");                                 // the budget is spent
     EXPECT_EQ(tally.Summary(),
@@ -127,9 +127,9 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     CoverageTally steered(10, file);
     steered.Take(first);
     steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10"});
-    EXPECT_EQ(steered.NextPlan(), "6.fd");  // Call passed over in the next check's process
+    EXPECT_EQ(steered.NextPlan(), "6.1fd");  // Call passed over in the next check's process
     steered.Take({"code 268435456 4096 64"});
-    EXPECT_EQ(steered.NextPlan(), "6.ff");
+    EXPECT_EQ(steered.NextPlan(), "6.1ff");
 
     CoverageTally none(3, file);
     none.Take({"none this Windows has no AddVectoredExceptionHandler (Windows XP on)"});
