@@ -36,7 +36,9 @@ public:
     // `file`: the plug-in's whole file, which outlives the tally.
     CoverageTally(std::uint32_t budget, std::string_view file) : budget_(budget), file_(file) {}
 
-    // The plan for the next check's process ("calls.mask"), empty for none.
+    // The plan for the next check's process ("calls.mask"), empty for none:
+    // where the run is steered by what it reached. A choice of replies or
+    // of call sequences would be handed on here too, as a third field.
     [[nodiscard]] std::string NextPlan() const;
     // The COVER texts that process said.
     void Take(const std::vector<std::string>& said);

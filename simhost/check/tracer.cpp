@@ -14,7 +14,7 @@ namespace {
 constexpr DWORD TrapFlag = 0x100;
 // The most instructions stepped in one call: past them it runs at full
 // speed, and the time limit holds as for any call.
-constexpr std::uint32_t MostSteps = 400000;
+constexpr std::uint32_t MostSteps = 100000;
 constexpr std::size_t MostBreakpoints = 256;
 
 struct Breakpoint {
