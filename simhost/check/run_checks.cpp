@@ -493,7 +493,12 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, facts.Value(), bytes, settings.TimeoutSeconds * 1000, settings.Budget);
+    // Nothing is stepped for a NOTE not shown.
+    const auto coverageRow = std::find_if(table.begin(), table.end(),
+                                          [](const CheckRow& row) { return row.Name == CodeReachedCheck; });
+    const bool measured = coverageRow != table.end() &&
+                          chosen.Value()[static_cast<std::size_t>(coverageRow - table.begin())].What == Chosen::Run;
+    CheckRun run(path, facts.Value(), bytes, settings.TimeoutSeconds * 1000, measured ? settings.Budget : 0);
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
