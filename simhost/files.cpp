@@ -4,7 +4,7 @@
 #include <array>
 
 #include "cp932.h"
-#include "trace.h"
+#include "numbers.h"
 
 namespace simhost {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cp932.h"
+#include "host_entries.h"
 #include "leave_call.h"
 #include "options.h"
 #include "trace.h"
@@ -45,59 +46,18 @@ SimulatedHost& Host()
     return *Serving;
 }
 
-void QUOBRELL_STDCALL SendLineEntry(std::uint32_t context, const char* text)
-{
-    Host().SendLine(context, text);
-}
-
-const char* QUOBRELL_STDCALL InputLineEntry(std::uint32_t context, const char* prompt)
-{
-    const char* reply = Host().InputLine(context, prompt);
-    if (reply == nullptr) {
-        // Whatever went back to the plug-in would be sent.
-        LeaveCall();
+// How the record's entries reach this host.
+struct RunModeServed {
+    static SimulatedHost& Serving() { return Host(); }
+    static void AfterInputLine(const char* reply)
+    {
+        if (reply == nullptr) {
+            // Whatever went back to the plug-in would be sent.
+            LeaveCall();
+        }
     }
-    return reply;
-}
-
-std::uint8_t QUOBRELL_STDCALL IsOnlineEntry(std::uint32_t context, std::int32_t channel)
-{
-    return Host().IsOnline(context, channel);
-}
-
-void QUOBRELL_STDCALL GetUserDataEntry(TUserData* result, std::uint32_t context, std::int32_t channel)
-{
-    Host().GetUserData(result, context, channel);
-}
-
-void QUOBRELL_STDCALL SendTelegramEntry(std::uint32_t context, std::int32_t channel, const char* sender,
-                                        const char* message)
-{
-    Host().SendTelegram(context, channel, sender, message);
-}
-
-template <std::size_t Number>
-[[noreturn]] void QUOBRELL_STDCALL UnexpectedEntry(std::uint32_t context)
-{
-    Host().Unexpected(Number, context);
-}
-
-template <std::size_t... Numbers>
-constexpr std::array<THostProc, sizeof...(Numbers)> UnexpectedEntries(std::index_sequence<Numbers...> /*entries*/)
-{
-    return {reinterpret_cast<THostProc>(&UnexpectedEntry<Numbers>)...};
-}
-
-std::array<THostProc, quobrell::HostCallbackCount> EntryProcs()
-{
-    auto procs = UnexpectedEntries(std::make_index_sequence<quobrell::HostCallbackCount>());
-    procs[Entry::SendLine] = reinterpret_cast<THostProc>(&SendLineEntry);
-    procs[Entry::InputLine] = reinterpret_cast<THostProc>(&InputLineEntry);
-    procs[Entry::IsOnline] = reinterpret_cast<THostProc>(&IsOnlineEntry);
-    procs[Entry::GetUserData] = reinterpret_cast<THostProc>(&GetUserDataEntry);
-    procs[Entry::SendTelegram] = reinterpret_cast<THostProc>(&SendTelegramEntry);
-    return procs;
-}
+    [[noreturn]] static void Unexpected(std::size_t entry, std::uint32_t context) { Host().Unexpected(entry, context); }
+};
 
 template <std::size_t Capacity>
 void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
@@ -127,19 +87,6 @@ std::string Channel(std::int32_t channel)
 
 }  // namespace
 
-std::string EntryName(std::size_t entry)
-{
-    std::string number = "entry " + std::to_string(entry);
-    switch (entry) {
-    case Entry::SendLine: return number + " SendLine";
-    case Entry::InputLine: return number + " InputLine";
-    case Entry::IsOnline: return number + " IsOnline";
-    case Entry::GetUserData: return number + " GetUserData";
-    case Entry::SendTelegram: return number + " SendTelegram";
-    default: return number;
-    }
-}
-
 SimulatedHost::SimulatedHost(const Board& board, std::int32_t channel, Terminal& terminal, bool trace)
     : board_(board), channel_(channel), terminal_(terminal), trace_(trace)
 {
@@ -165,7 +112,7 @@ std::uint32_t SimulatedHost::ContextFor(std::size_t entry, std::int32_t channel)
 
 THostInterface SimulatedHost::Record() const
 {
-    static const std::array<THostProc, quobrell::HostCallbackCount> procs = EntryProcs();
+    static const std::array<THostProc, quobrell::HostCallbackCount> procs = HostEntries<RunModeServed>::Procs();
     THostInterface record{};
     for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
         entry = {procs.at(k), ContextFor(k, channel_)};
@@ -195,13 +142,11 @@ void SimulatedHost::Trace(std::string_view utf8) const
 
 bool SimulatedHost::CheckContext(std::size_t entry, std::uint32_t context)
 {
-    const std::uint32_t expected = ContextFor(entry, channel_);
-    if (context == expected) {
-        return true;
+    const std::optional<Breach> breach = JudgeContext(entry, context, ContextFor(entry, channel_), channel_);
+    if (breach.has_value()) {
+        Fault(breach->What);
     }
-    Fault(EntryName(entry) + " was called with context " + HexWord(context) + ", not the " + HexWord(expected) +
-          " given for it");
-    return false;
+    return !breach.has_value();
 }
 
 void SimulatedHost::Fault(std::string what)

@@ -11,6 +11,7 @@
 
 #include "boundary/host_records.h"
 #include "board.h"
+#include "host_rules.h"
 #include "terminal.h"
 
 namespace simhost {
@@ -86,9 +87,5 @@ private:
     std::vector<Telegram> telegrams_;
     std::vector<std::string> faults_;
 };
-
-// The host's names for the entries the plug-in uses, "entry 13 GetUserData";
-// "entry 5" for the others.
-[[nodiscard]] std::string EntryName(std::size_t entry);
 
 }  // namespace simhost

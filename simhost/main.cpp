@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board.h"
-#include "check/checks.h"
+#include "simhost/check/checks.h"
 #include "console.h"
 #include "cp932.h"
 #include "dll_path.h"

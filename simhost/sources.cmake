@@ -1,19 +1,29 @@
 # The simulator's sources, for the program (simhost/program/) and for the
 # tests' build of its logic (simhost/CMakeLists.txt).
-set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp leave_call.cpp option_table.cpp options.cpp trace.cpp)
+set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp host_rules.cpp leave_call.cpp numbers.cpp option_table.cpp options.cpp trace.cpp)
 set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp)
-# Plain C++ without <windows.h>, built and tested for Linux too
-# (simhost/tests/portable/): the file reader, the tables and the digest,
-# the report's texts, choices and writers.
-set(SIMHOST_PORTABLE_SOURCES
-  little_endian.cpp check/pe_file.cpp check/windows_versions.cpp check/ordinals.cpp check/sha256.cpp check/summary.cpp
-  check/report_text.cpp check/selection.cpp check/report.cpp check/machine_report.cpp check/file_checks.cpp check/coverage_map.cpp check/coverage_report.cpp)
-# The plug-in checker behind --check.
-set(SIMHOST_CHECK_SOURCES
-  check/check_host.cpp check/check_process.cpp check/check_table.cpp check/child_runtime.cpp
-  check/convention_checks.cpp check/entry_redirect.cpp check/entry_stubs.cpp check/guarded.cpp check/harm_checks.cpp
-  check/import_patch.cpp check/output_file.cpp check/plugin_threads.cpp check/process_checks.cpp check/protocol.cpp
-  check/run_checks.cpp check/session.cpp check/stdcall_thunk.cpp check/tracer.cpp)
+# The checker (check/, its layers in check/LAYERS.md), by folder. Its
+# portable folders are plain C++ without <windows.h>, built and tested for
+# Linux too (simhost/tests/portable/): the words, the file's facts and the
+# report, with little_endian.cpp below them and the rules on the file alone.
+set(SIMHOST_CHECK_WORDS_SOURCES check/words/report_text.cpp)
+set(SIMHOST_CHECK_FILE_SOURCES check/file/pe_file.cpp check/file/windows_versions.cpp check/file/ordinals.cpp
+  check/file/sha256.cpp check/file/coverage_map.cpp)
+set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection.cpp check/report/report.cpp
+  check/report/machine_report.cpp check/report/coverage_report.cpp)
+set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
+set(SIMHOST_PORTABLE_SOURCES little_endian.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
+  ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES})
+# Windows only: the harness that runs a plug-in in processes of the
+# checker's own, the rules that call it, and the top that runs them all.
+set(SIMHOST_CHECK_HARNESS_SOURCES
+  check/harness/check_host.cpp check/harness/check_process.cpp check/harness/child_runtime.cpp check/harness/child_verdict.cpp
+  check/harness/entry_redirect.cpp check/harness/entry_stubs.cpp check/harness/guarded.cpp
+  check/harness/import_patch.cpp check/harness/output_file.cpp check/harness/plugin_threads.cpp
+  check/harness/protocol.cpp check/harness/session.cpp check/harness/stdcall_thunk.cpp check/harness/tracer.cpp)
+set(SIMHOST_CHECK_RULES_SOURCES check/rules/check_table.cpp check/rules/convention_checks.cpp check/rules/verdicts.cpp
+  check/rules/process_checks.cpp check/rules/harm_checks.cpp)
+set(SIMHOST_CHECK_SOURCES ${SIMHOST_CHECK_HARNESS_SOURCES} ${SIMHOST_CHECK_RULES_SOURCES} check/run_checks.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.
 set(SIMHOST_DEFINITIONS _WIN32_WINNT=0x0500 WINVER=0x0500)

@@ -11,19 +11,10 @@
 #include <vector>
 
 #include "simhost/terminal.h"
-#include "summary.h"
+#include "simhost/check/words/exit_status.h"
+#include "simhost/check/words/outcome.h"
 
 namespace simhost::check {
-
-// Warn: no rule broken, but a hazard that crashes or misreads under a host
-// that behaves plausibly. Skipped: by the user's choice, never by the
-// checker's.
-enum class Outcome { Pass, Fail, Warn, Note, NotRun, NotApplicable, Skipped };
-
-struct Verdict {
-    Outcome Kind = Outcome::Pass;
-    std::string Reason;  // for a pass, what was seen, if worth showing
-};
 
 // Export calls stepped to measure coverage, unless --budget says.
 inline constexpr std::uint32_t DefaultBudget = 128;

@@ -10,19 +10,23 @@
 #include <optional>
 #include <vector>
 
-#include "check_host.h"
-#include "check_process.h"
-#include "check_table.h"
-#include "checks.h"
-#include "coverage_report.h"
-#include "exports.h"
-#include "machine_report.h"
-#include "output_file.h"
-#include "pe_file.h"
-#include "protocol.h"
-#include "report.h"
-#include "report_text.h"
-#include "selection.h"
+#include "simhost/check/harness/check_host.h"
+#include "simhost/check/harness/check_process.h"
+#include "simhost/check/harness/child_verdict.h"
+#include "simhost/check/harness/child_runtime.h"
+#include "simhost/check/rules/check_table.h"
+#include "simhost/check/rules/verdicts.h"
+#include "simhost/check/checks.h"
+#include "simhost/check/words/check_names.h"
+#include "simhost/check/words/exports.h"
+#include "simhost/check/report/coverage_report.h"
+#include "simhost/check/report/machine_report.h"
+#include "simhost/check/harness/output_file.h"
+#include "simhost/check/file/pe_file.h"
+#include "simhost/check/harness/protocol.h"
+#include "simhost/check/report/report.h"
+#include "simhost/check/words/report_text.h"
+#include "simhost/check/report/selection.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 #include "simhost/trace.h"
@@ -30,284 +34,6 @@
 namespace simhost::check {
 
 namespace {
-
-// The exceptions a plug-in's crash is seen with, by name.
-constexpr std::array<std::pair<std::uint32_t, std::string_view>, 18> ExceptionNames{{
-    {0xC0000005, "access violation"},
-    {0xC00000FD, "stack overflow"},
-    {0xC0000094, "integer division by zero"},
-    {0xC0000095, "integer overflow"},
-    {0xC000001D, "illegal instruction"},
-    {0xC0000096, "privileged instruction"},
-    {0x80000003, "breakpoint"},
-    {0xC000008C, "array bounds exceeded"},
-    {0xC000008D, "floating-point denormal operand"},
-    {0xC000008E, "floating-point division by zero"},
-    {0xC000008F, "floating-point inexact result"},
-    {0xC0000090, "floating-point invalid operation"},
-    {0xC0000091, "floating-point overflow"},
-    {0xC0000092, "floating-point stack check"},
-    {0xC0000093, "floating-point underflow"},
-    {0xC0000409, "stack buffer overrun: a security check of the compiler's runtime ended it"},
-    {0xC00002B4, "floating-point faults, SSE"},
-    {0xC00002B5, "floating-point traps, SSE"},
-}};
-
-std::string ExceptionName(std::uint32_t code)
-{
-    const auto* known = std::find_if(ExceptionNames.begin(), ExceptionNames.end(),
-                                     [&](const auto& entry) { return entry.first == code; });
-    return known == ExceptionNames.end() ? std::string() : " (" + std::string(known->second) + ")";
-}
-
-// A CRASH line: code, address, module+offset, what was overrun.
-std::string CrashReason(std::string_view said)
-{
-    const std::size_t space = said.find(' ');
-    const std::string code(said.substr(0, space));
-    std::string_view rest = space == std::string_view::npos ? std::string_view() : said.substr(space + 1);
-    const std::size_t next = rest.find(' ');
-    std::string where(rest.substr(0, next));
-    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-    std::string detail;
-    if (!rest.empty() && rest.find('+') != std::string_view::npos && rest.find('+') < rest.find(' ')) {
-        const std::size_t after = rest.find(' ');
-        where = std::string(rest.substr(0, after));
-        rest = after == std::string_view::npos ? std::string_view() : rest.substr(after + 1);
-    }
-    if (!rest.empty()) {
-        detail = ": it " + std::string(rest);
-    }
-    return "crashed with exception " + code + ExceptionName(static_cast<std::uint32_t>(std::stoul(code, nullptr, 16))) +
-           " at " + where + detail;
-}
-
-// What a check's process said: its result, if it said one, the message
-// boxes it caught and the calling-convention rules broken; `doing` ends as
-// the last thing it started.
-struct Said {
-    std::optional<Verdict> Result;
-    std::vector<std::string> Boxes;
-    std::vector<std::pair<std::string, std::string>> Conventions;
-    std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
-    std::string Doing = "loading";
-    bool Crashed = false;
-    std::string_view MendToo;  // for a crash at one stack alignment
-    std::vector<std::string> Cover;  // what its stepped calls reached
-};
-
-Said Understand(const std::vector<Decoded>& messages)
-{
-    Said said;
-    for (const Decoded& message : messages) {
-        const std::string& text = message.Text;
-        switch (message.Kind) {
-        case Message::Doing: said.Doing = text; break;
-        case Message::Convention: {
-            const auto [check, reason] = FirstWord(text);
-            said.Conventions.emplace_back(check, reason);
-            break;
-        }
-        case Message::Box: said.Boxes.push_back("during " + said.Doing + ": " + Quoted(text)); break;
-        case Message::Entry:
-            said.Result = Verdict{Outcome::NotRun, "not checked: calls entry " + text + " during " + said.Doing +
-                                                       ", whose arguments this host does not know"};
-            break;
-        case Message::Crash: {
-            // A crash after a failing result, as of a thread left running,
-            // adds to its reason.
-            const std::string crash = CrashReason(text) + " during " + said.Doing;
-            const bool after = said.Result.has_value() && said.Result->Kind == Outcome::Fail;
-            said.Result = Verdict{Outcome::Fail, after ? said.Result->Reason + ", and it then " + crash : crash};
-            said.Crashed = true;
-            break;
-        }
-        case Message::Aligned:
-            if (said.Crashed) {
-                said.Result->Reason += ", entered with ESP at " + text + " mod 16";
-                said.MendToo = "if it crashes at some alignments only, build with -mincoming-stack-boundary=2 or "
-                               "-mstackrealign";
-            }
-            break;
-        case Message::Hazard:
-            if (said.Crashed) {
-                said.Result->Kind = Outcome::Warn;
-            }
-            break;
-        case Message::Breach: {
-            const auto [check, reason] = FirstWord(text);
-            said.Breaches[std::string(check)] = reason;
-            break;
-        }
-        case Message::Result: {
-            const auto [kind, reason] = FirstWord(text);
-            said.Result = Verdict{kind == "FAIL"     ? Outcome::Fail
-                                  : kind == "WARN"   ? Outcome::Warn
-                                  : kind == "NOTRUN" ? Outcome::NotRun
-                                                     : Outcome::Pass,
-                                  std::string(reason)};
-            break;
-        }
-        case Message::Cover: said.Cover.push_back(text); break;
-        case Message::Alive:
-        case Message::Count: break;
-        }
-    }
-    return said;
-}
-
-struct Gathered {
-    Verdict Seen;
-    std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
-    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
-    std::string_view MendToo;
-    std::vector<std::string> Cover;
-};
-
-// An exit status as a person reads it: an exception code in hex, named.
-std::string Status(DWORD status)
-{
-    if (status >= 0x80000000U) {
-        return HexWord(status) + ExceptionName(status);
-    }
-    return std::to_string(status);
-}
-
-std::string Seconds(DWORD ms)
-{
-    return std::to_string(ms / 1000) + " s";
-}
-
-// Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
-// it is, every other byte as \xNN.
-std::string Bytes(std::string_view raw)
-{
-    constexpr const char* digits = "0123456789abcdef";
-    std::string shown;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            shown.append("\\x").append(1, digits[byte >> 4U]).append(1, digits[byte & 0xFU]);
-        }
-    }
-    return shown;
-}
-
-// What a check's process did, as its verdict: it holds only when the
-// process reported to the end and then ended as agreed, in its time.
-Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
-{
-    const std::string& doing = said.Doing;
-    std::optional<Verdict>& result = said.Result;
-    // A crash ends the process there, whatever it is judged.
-    const bool failed = result.has_value() &&
-                        (result->Kind == Outcome::Fail || result->Kind == Outcome::NotRun || said.Crashed);
-    switch (run.How) {
-    case ChildRun::End::NotStarted: return {Outcome::Fail, "its process could not be started: " + run.Problem};
-    case ChildRun::End::Tampered:
-        return {Outcome::Fail, "something other than the checker wrote on its report channel during " + doing +
-                                   ": \"" + Bytes(run.Problem) + "\""};
-    case ChildRun::End::Flooded:
-        return {Outcome::Fail, "flooded the checker's report channel (over " + std::to_string(ReportLimit) +
-                                   " bytes) during " + doing};
-    case ChildRun::End::Quiet:
-        if (failed) {
-            return *result;
-        }
-        if (result.has_value()) {
-            return {Outcome::Fail, "its process had not ended " + Seconds(quietMs) + " after its last check"};
-        }
-        return {Outcome::Fail, "hung: " + doing + " had neither returned nor called the host after " + Seconds(quietMs)};
-    case ChildRun::End::Exited: break;
-    }
-    if (failed) {
-        return *result;
-    }
-    if (!result.has_value()) {
-        return {Outcome::Fail, (run.ExitStatus >= 0x80000000U ? "the process ended past the checker's crash filter, "
-                                                                "with status "
-                                                              : "the plug-in ended the process with exit status ") +
-                                   Status(run.ExitStatus) + " during " + doing};
-    }
-    if (!run.AgreedExit) {
-        return {Outcome::Fail, "after its last check the process ended with exit status " + Status(run.ExitStatus) +
-                                   ", not the checker's, during " + doing};
-    }
-    Verdict verdict = *result;
-    const std::vector<std::string>& boxes = said.Boxes;
-    if (!boxes.empty() && verdict.Kind == Outcome::Pass) {
-        verdict = Verdict{Outcome::Note, "showed a message box " + boxes.front() +
-                                             (boxes.size() > 1 ? " (and " + std::to_string(boxes.size() - 1) + " more)"
-                                                               : "") +
-                                             (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
-    }
-    if (run.OutputBytes > 0 && verdict.Kind == Outcome::Pass) {
-        verdict = Verdict{Outcome::Note, "wrote " + std::to_string(run.OutputBytes) + " bytes" +
-                                             " to standard output or error, which a host does not read, from " +
-                                             Quoted(run.Output) + (verdict.Reason.empty() ? "" : "; " + verdict.Reason)};
-    }
-    return verdict;
-}
-
-Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs, std::string& jobProblem,
-                         const std::string& plan)
-{
-    const ChildRun run = RunCheckProcess(name, path, quietMs, plan);
-    if (jobProblem.empty()) {
-        jobProblem = run.JobProblem;
-    }
-    Said said = Understand(run.Messages);
-    Gathered gathered;
-    gathered.Conventions = said.Conventions;
-    gathered.Breaches = said.Breaches;
-    gathered.Seen = Judged(run, said, quietMs);
-    gathered.MendToo = said.MendToo;
-    gathered.Cover = std::move(said.Cover);
-    return gathered;
-}
-
-// A rule of the host's entries broken in this check, though the rule's own
-// check on every channel held: what this check's answers led to is this
-// check's FAIL (a WARN for a check that rests on a hazard). Broken there
-// too, it is that check's alone; and a check that runs before the rule's
-// runs nothing that one does not.
-void JudgeBreaches(const CheckRow& row, const std::map<std::string, std::string>& seenHere,
-                   std::map<std::string, bool, std::less<>>& ruleHeld, Verdict& seen)
-{
-    const auto broken = [](const Verdict& v) { return v.Kind == Outcome::Fail || v.Kind == Outcome::Warn; };
-    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-        if (RuleCheck(static_cast<CallRule>(rule)) == row.Name) {
-            ruleHeld[std::string(row.Name)] = !broken(seen);
-            return;
-        }
-    }
-    for (std::size_t rule = 0; rule < static_cast<std::size_t>(CallRule::Count); ++rule) {
-        const std::string name(RuleCheck(static_cast<CallRule>(rule)));
-        const auto breach = seenHere.find(name);
-        const auto held = ruleHeld.find(name);
-        if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {
-            const CheckRow* judged = FindCheck(name);
-            seen = {judged != nullptr && judged->RestsOn == Basis::Hazard ? Outcome::Warn : Outcome::Fail,
-                    breach->second};
-            return;
-        }
-    }
-}
-
-// A FAIL rests on a rule only: what breaks a check that rests on a hazard
-// is a WARN, and one that states a fact at most a NOTE.
-Verdict OnItsBasis(const CheckRow& row, Verdict seen)
-{
-    if (row.RestsOn == Basis::Hazard && seen.Kind == Outcome::Fail) {
-        seen.Kind = Outcome::Warn;
-    }
-    if (row.RestsOn == Basis::Fact && (seen.Kind == Outcome::Fail || seen.Kind == Outcome::Warn)) {
-        seen.Kind = Outcome::Note;
-    }
-    return seen;
-}
 
 // The eight exports the file lacks by their plain names: without them no
 // check that runs the plug-in can.
@@ -379,7 +105,19 @@ Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& show
     return facts;
 }
 
-// One run of the checks chosen, in the table's order, with what the earlier
+enum class RunPass { HostRules, Others, FromCalls };
+
+RunPass PassOf(const CheckRow& row)
+{
+    if (row.FromCalls != nullptr) {
+        return RunPass::FromCalls;
+    }
+    const bool rule = std::any_of(HostRuleChecks.begin(), HostRuleChecks.end(),
+                                  [&](const HostRuleCheck& judged) { return judged.Check == row.Name; });
+    return rule && row.InProcess != nullptr ? RunPass::HostRules : RunPass::Others;
+}
+
+// One run of the checks chosen, in the passes above, with what the earlier
 // ones found for the later.
 class CheckRun {
 public:
@@ -397,7 +135,7 @@ public:
     [[nodiscard]] const std::string& JobProblem() const { return jobProblem_; }
     [[nodiscard]] const CoverageTally& Coverage() const { return coverage_; }
 
-    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice)
+    [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice, std::size_t place)
     {
         const DWORD began = GetTickCount();
         Reported reported{&row, {}, 0, false, {}};
@@ -409,16 +147,16 @@ public:
             reported.Seen = {Outcome::NotRun, missingWhy_};
             reported.InGroupNote = true;
         } else if (row.InProcess != nullptr) {
-            InProcess(row, reported);
+            InProcess(row, place, reported);
         } else if (!callsMade_) {
             reported.Seen = {Outcome::NotRun, "not run: every check whose calls it judges was skipped"};
         } else {
             if (row.Name == CodeReachedCheck) {
-                breaches_[std::string(row.Name)] = coverage_.Summary();
+                breaches_[std::string(row.Name)] = {place, coverage_.Summary()};
             }
             const auto breach = breaches_.find(row.Name);
-            reported.Seen =
-                row.FromCalls(breach == breaches_.end() ? std::nullopt : std::optional<std::string>(breach->second));
+            reported.Seen = row.FromCalls(breach == breaches_.end() ? std::nullopt
+                                                                    : std::optional<std::string>(breach->second.second));
         }
         reported.Seen = OnItsBasis(row, std::move(reported.Seen));
         reported.Milliseconds = GetTickCount() - began;
@@ -426,9 +164,10 @@ public:
     }
 
 private:
-    void InProcess(const CheckRow& row, Reported& reported)
+    void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
     {
-        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_, coverage_.NextPlan());
+        Gathered gathered =
+            RunInItsProcess(std::string(row.Name), path_, quietMs_, jobProblem_, coverage_.NextPlan());
         coverage_.Take(gathered.Cover);
         callsMade_ = true;
         Verdict& seen = reported.Seen;
@@ -440,7 +179,11 @@ private:
                 seen = {Outcome::Fail, "its process reported a breach of " + name + ", which is no convention check"};
                 continue;
             }
-            breaches_.emplace(name, reason + " (in " + std::string(row.Name) + ")");
+            // The breach named is the one of the row that stands first.
+            auto [kept, added] = breaches_.try_emplace(name, place, reason + " (in " + std::string(row.Name) + ")");
+            if (!added && place < kept->second.first) {
+                kept->second = {place, reason + " (in " + std::string(row.Name) + ")"};
+            }
         }
         JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
     }
@@ -452,13 +195,56 @@ private:
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
-    // The first breach of each convention check, from every call.
-    std::map<std::string, std::string, std::less<>> breaches_;
+    // The breach of each convention check from the row that stands first,
+    // with that row's place.
+    std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> breaches_;
     // The checks of the host entries' rules on every channel run so far,
     // and whether they held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
     bool callsMade_ = false;
 };
+
+// A row's verdict never hangs on where it stands: the checks of the host's
+// rules on every channel run first, those judged from the calls last; each
+// line is shown in the table's order once it is known.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
+                                  const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
+{
+    std::vector<std::optional<Reported>> done(table.size());
+    std::size_t written = 0;
+    const auto showReady = [&] {
+        for (; written < table.size(); ++written) {
+            if (chosen[written].What == Chosen::NotChosen) {
+                continue;
+            }
+            if (!done[written].has_value()) {
+                return;
+            }
+            const Reported& reported = *done[written];
+            if (reported.InGroupNote && reported.Row == grouped.front().Row) {
+                terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
+            } else if (!reported.InGroupNote && (!quiet || reported.Seen.Kind != Outcome::Pass)) {
+                terminal.Write(CheckLines(reported));
+            }
+        }
+    };
+    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
+                done[k] = run.Run(table[k], chosen[k], k);
+                showReady();
+            }
+        }
+    }
+    std::vector<Reported> results;
+    for (std::optional<Reported>& reported : done) {
+        if (reported.has_value()) {
+            results.push_back(std::move(*reported));
+        }
+    }
+    return results;
+}
 
 }  // namespace
 
@@ -476,12 +262,12 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const Result<std::vector<Choice>> chosen = Choose(table, settings.Only, settings.Skip);
     if (!chosen.Ok()) {
         terminal.Complain(chosen.Problem());
-        return NotADll;
+        return BadRequest;
     }
     Result<Outputs> outputs = OpenOutputs(settings);
     if (!outputs.Ok()) {
         terminal.Complain(outputs.Problem());
-        return NotADll;
+        return BadRequest;
     }
     std::string bytes;
     const Result<PeFacts> facts = ReadCheckedFile(path, shown, bytes);
@@ -508,19 +294,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
             grouped.push_back({&table[k], {Outcome::NotRun, run.GroupedWhy()}, 0, true, {}});
         }
     }
-    std::vector<Reported> results;
-    for (std::size_t k = 0; k < table.size(); ++k) {
-        if (chosen.Value()[k].What == Chosen::NotChosen) {
-            continue;
-        }
-        results.push_back(run.Run(table[k], chosen.Value()[k]));
-        const Reported& reported = results.back();
-        if (reported.InGroupNote && reported.Row == grouped.front().Row) {
-            terminal.Write(GroupNote(grouped, run.GroupedWhy(), table));
-        } else if (!reported.InGroupNote && (!settings.Quiet || reported.Seen.Kind != Outcome::Pass)) {
-            terminal.Write(CheckLines(reported));
-        }
-    }
+    std::vector<Reported> results = RunInPasses(run, table, chosen.Value(), grouped, settings.Quiet, terminal);
     if (!run.JobProblem().empty()) {
         terminal.Write(Wrapped("NOTE the checks' processes could not be put in a job object of their own (" +
                                run.JobProblem() + "): what a plug-in starts may outlive the checker"));
@@ -543,6 +317,13 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         }
     }
     return status;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int RunOneCheck(const std::string& name, const std::string& path, const std::optional<std::string>& report)
+{
+    const CheckRow* row = FindCheck(name);
+    return RunInOwnProcess({name, row != nullptr ? row->InProcess : nullptr}, path, report);
 }
 
 }  // namespace simhost::check

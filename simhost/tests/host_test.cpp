@@ -248,9 +248,9 @@ TEST(SimhostHost, KeepsAFaultForEachCallAgainstItsRules)
         faults += fault + "\n";
     }
     EXPECT_EQ(faults,
-              "entry 3 SendLine was called with context 0x5a030005, not the 0x5a030007 given for it\n"
-              "entry 3 SendLine was called with context 0x5a070007, not the 0x5a030007 given for it\n"
-              "entry 13 GetUserData was called with context 0x5a0d0005, not the 0x5a0d0007 given for it\n"
+              "entry 3 SendLine was called with context 0x5a030005, not the 0x5a030007 given for it on channel 7\n"
+              "entry 3 SendLine was called with context 0x5a070007, not the 0x5a030007 given for it on channel 7\n"
+              "entry 13 GetUserData was called with context 0x5a0d0005, not the 0x5a0d0007 given for it on channel 7\n"
               "entry 13 GetUserData was given a null result buffer\n"
               "entry 13 GetUserData was asked for channel 101, outside the board's 0..100\n"
               "a telegram for CH:9 was not delivered: nobody is online there\n"

@@ -610,7 +610,9 @@ asm(".globl _Information@0\n_Information@0:\n  pushl $0x40400000\n  pushl $0x3F8
     "  divss 4(%esp), %xmm0\n  addl $8, %esp\n  jmp _InformationAsWritten\n");
 #endif
 #if defined(MISBEHAVE_ALIGNED_16)
-// Keeps a local with movaps, as code built to expect ESP at 12 mod 16 does.
-asm(".globl _Setup@0\n_Setup@0:\n  subl $12, %esp\n  xorps %xmm0, %xmm0\n  movaps %xmm0, (%esp)\n"
-    "  addl $12, %esp\n  ret\n");
+// Keeps a 16-byte local with movaps, as code built to expect ESP at 12 mod
+// 16 does: 28 bytes down from 12 is 0 mod 16, and the store stays within
+// them; it faults only when the host entered at another alignment.
+asm(".globl _Setup@0\n_Setup@0:\n  subl $28, %esp\n  xorps %xmm0, %xmm0\n  movaps %xmm0, (%esp)\n"
+    "  addl $28, %esp\n  ret\n");
 #endif

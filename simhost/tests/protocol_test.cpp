@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "simhost/check/protocol.h"
+#include "simhost/check/harness/protocol.h"
 
 namespace simhost::check {
 namespace {

@@ -2,7 +2,7 @@
 // under --strict, a check that could not run leaves it open.
 #include <gtest/gtest.h>
 
-#include "simhost/check/summary.h"
+#include "simhost/check/report/summary.h"
 
 namespace simhost::check {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "simhost/check/stdcall_thunk.h"
+#include "simhost/check/harness/stdcall_thunk.h"
 
 namespace quobrell::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "simhost/check/pe_file.h"
+#include "simhost/check/file/pe_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/check/coverage_report.h"
+#include "simhost/check/report/coverage_report.h"
 
 namespace simhost::check {
 namespace {

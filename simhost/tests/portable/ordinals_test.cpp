@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simhost/check/ordinals.h"
+#include "simhost/check/file/ordinals.h"
 
 namespace simhost::testing {
 extern const std::string_view QuobrellDef;  // boundary/quobrell.def

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/check/pe_file.h"
+#include "simhost/check/file/pe_file.h"
 
 namespace simhost::check::testing {
 namespace {

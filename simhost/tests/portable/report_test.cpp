@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "simhost/check/file_checks.h"
-#include "simhost/check/report.h"
-#include "simhost/check/report_text.h"
-#include "simhost/check/selection.h"
+#include "simhost/check/rules/file_checks.h"
+#include "simhost/check/report/report.h"
+#include "simhost/check/words/report_text.h"
+#include "simhost/check/report/selection.h"
 
 namespace simhost::check::testing {
 namespace {

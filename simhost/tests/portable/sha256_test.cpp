@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/check/sha256.h"
+#include "simhost/check/file/sha256.h"
 
 namespace simhost::check::testing {
 namespace {

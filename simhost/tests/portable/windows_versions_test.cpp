@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "simhost/check/windows_versions.h"
+#include "simhost/check/file/windows_versions.h"
 
 namespace simhost::check::testing {
 namespace {

@@ -1,0 +1,33 @@
+// What a check's own process told the checker, read once: its messages
+// decoded, a crash said with its exception's name and place, and the
+// verdict its run comes to (a crash, an exit, a hang or a forged line is
+// never a PASS), with what it saw for the convention and host-entry checks.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "simhost/check/words/outcome.h"
+
+namespace simhost::check {
+
+struct Gathered {
+    Verdict Seen;
+    std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
+    std::map<std::string, std::string> Breaches;                   // the rule's check, reason
+    std::string_view MendToo;
+    std::vector<std::string> Cover;  // the COVER texts: what its stepped calls reached
+};
+
+// Runs the named check in a process of its own and reads what it said;
+// the first problem of putting processes in a job object, into `jobProblem`.
+// `plan` says which of its calls it steps (empty: none).
+[[nodiscard]] Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
+                                       std::string& jobProblem, const std::string& plan);
+
+}  // namespace simhost::check

@@ -1,0 +1,79 @@
+// One check's run in its own process: the plug-in loaded where a host would
+// load it and freed, and every export called, through the stdcall thunk,
+// with a host's register and floating-point state and at each of the four
+// stack alignments in turn; what the callee left broken is said at once
+// (CONV) under the calling-convention check it breaks.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "boundary/host_records.h"
+#include "simhost/check/harness/check_host.h"
+#include "simhost/check/words/exports.h"
+
+namespace simhost::check {
+
+// ESP mod 16 at the entry of the export call running now, 16 when none
+// runs. For the crash filter: no heap.
+[[nodiscard]] std::uint32_t CallAlignmentNow();
+
+// Where the file asks to be loaded, and whether the loader may move it.
+struct PreferredPlace {
+    std::uint32_t Base = 0;
+    std::uint32_t Size = 0;
+    bool Movable = false;
+};
+[[nodiscard]] std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path);
+
+class Session {
+public:
+    // A UTF-8 path; loading failed when Loaded() is false, with Problem().
+    // A DLL that can be moved is loaded away from its preferred base.
+    // `rotation` chooses the stack alignment of each export's first call.
+    Session(const std::string& path, std::uint32_t rotation);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Session(Session&&) = delete;
+    Session& operator=(Session&&) = delete;
+
+    [[nodiscard]] bool Loaded() const { return module_ != nullptr; }
+    [[nodiscard]] const std::string& Problem() const { return problem_; }
+    [[nodiscard]] HMODULE Module() const { return module_; }
+    // Whether an address lies where the DLL asked to be loaded but was not:
+    // an address the plug-in left unrelocated.
+    [[nodiscard]] bool InPreferredPlaceOnly(std::uint32_t address) const;
+    // The first of the eight exports missing, if any.
+    [[nodiscard]] std::optional<std::string> Missing() const;
+
+    // The exports. Results as the host reads them: AL for IsCalled.
+    std::uint32_t Name();
+    std::uint32_t Information();
+    void InstallInformation(void* record);
+    void Setup();
+    std::uint8_t IsCalled();
+    std::uint32_t Create(CheckHost& host, std::int32_t channel);
+    void Call(CheckHost& host, std::int32_t channel);
+    void Free(CheckHost& host, std::int32_t channel);
+
+    // FreeLibrary through the thunk; once, before the result is said.
+    void Unload();
+
+private:
+    std::uint32_t Invoke(Export which, const std::string& doing, const std::vector<std::uint32_t>& words);
+
+    HMODULE module_ = nullptr;
+    std::string problem_;
+    std::uint32_t rotation_ = 0;
+    std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
+    void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded
+    std::optional<PreferredPlace> place_;
+};
+
+}  // namespace simhost::check

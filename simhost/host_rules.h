@@ -1,0 +1,78 @@
+// The one judge of the host's rules for a plug-in's calls of its entries,
+// for every host the simulator plays (the run mode's, the checker's, a
+// server's): given the call, a breach in the checker's words, or none. The
+// hosts keep their own state (which channels, which contexts, what IsOnline
+// answered) and ask this room only what it means. Plain C++.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "simhost/check/words/check_names.h"
+
+namespace simhost {
+
+// OnlineFirst: a telegram for a channel, or the user data of one other than
+// the instance's own, only after an IsOnline answer of exactly 1 in AL for
+// it within the same export call.
+// LongText: a text over 4 KiB that does end, a hazard rather than a rule.
+enum class HostRule { Context, AfterFree, ChannelRange, Text, OnlineFirst, LongText, Count };
+
+// Each rule with the check that judges it on every channel, tied by name.
+struct HostRuleCheck {
+    HostRule Rule;
+    std::string_view Check;
+};
+inline constexpr std::array<HostRuleCheck, static_cast<std::size_t>(HostRule::Count)> HostRuleChecks{{
+    {HostRule::Context, check::entries::ContextsOfTheChannel},
+    {HostRule::AfterFree, check::entries::NothingAfterFree},
+    {HostRule::ChannelRange, check::entries::ChannelsWithin0To100},
+    {HostRule::Text, check::entries::TextsNulEndedCp932},
+    {HostRule::OnlineFirst, check::entries::IsOnlineAskedFirst},
+    {HostRule::LongText, check::entries::TextsWithin4KiB},
+}};
+
+[[nodiscard]] constexpr bool HostRulesInOrder()
+{
+    for (std::size_t k = 0; k < HostRuleChecks.size(); ++k) {
+        if (static_cast<std::size_t>(HostRuleChecks.at(k).Rule) != k) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(HostRulesInOrder(), "HostRuleChecks holds one row per rule, in the rule's order");
+
+[[nodiscard]] constexpr std::string_view RuleCheck(HostRule rule)
+{
+    return HostRuleChecks.at(static_cast<std::size_t>(rule)).Check;
+}
+
+struct Breach {
+    HostRule Rule = HostRule::Count;
+    std::string What;  // "entry 3 SendLine was called with context ..."
+};
+
+// "entry 3 SendLine"; another entry by its number alone.
+[[nodiscard]] std::string EntryName(std::size_t entry);
+
+// The context an entry came with against the one the host gave for it on
+// `channel`; `earlier`: it is one the host gave before the latest Create.
+[[nodiscard]] std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std::uint32_t given,
+                                                 std::int32_t channel, bool earlier = false);
+// A call while no export call runs.
+[[nodiscard]] Breach OutsideAnyExportCall(std::size_t entry);
+// A call with a context of `channel`, whose record the plug-in has freed.
+[[nodiscard]] Breach AfterFree(std::size_t entry, std::uint32_t context, std::int32_t channel);
+// A channel asked of the host: 0..100.
+[[nodiscard]] std::optional<Breach> JudgeChannel(std::size_t entry, std::int32_t channel);
+// A channel a call names, `during` that export call, after IsOnline
+// answered `answered` for it (none: not asked).
+[[nodiscard]] std::optional<Breach> JudgeOnlineFirst(std::size_t entry, std::int32_t channel, std::string_view during,
+                                                     std::optional<std::uint32_t> answered);
+
+}  // namespace simhost
