@@ -27,17 +27,21 @@ Result<std::int32_t> ChannelValue(std::string_view text)
 
 // The longest a check's export call may be allowed: a day.
 constexpr std::uint32_t LongestTimeout = 86400;
+// Far more export calls than a whole run of the checks makes.
+constexpr std::uint32_t LargestBudget = 100000;
 
-Result<std::uint32_t> TimeoutValue(std::string_view text)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Result<std::uint32_t> BoundedNumber(std::string_view option, std::string_view text, std::uint32_t most,
+                                    std::string_view unit)
 {
-    std::uint32_t seconds = 0;
+    std::uint32_t number = 0;
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
-    if (error != std::errc() || stop != end || seconds > LongestTimeout) {
-        return Result<std::uint32_t>::Failure("--timeout \"" + std::string(text) + "\" is not a number of seconds 0.." +
-                                              std::to_string(LongestTimeout));
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end || number > most) {
+        return Result<std::uint32_t>::Failure(std::string(option) + " \"" + std::string(text) + "\" is not a number of " +
+                                              std::string(unit) + " 0.." + std::to_string(most));
     }
-    return seconds;
+    return number;
 }
 
 using Problem = std::optional<std::string>;
@@ -96,7 +100,7 @@ Problem SetChannel(Options& options, const Value& value)
 
 Problem SetTimeout(Options& options, const Value& value)
 {
-    const Result<std::uint32_t> seconds = TimeoutValue(value.value_or(""));
+    const Result<std::uint32_t> seconds = BoundedNumber("--timeout", value.value_or(""), LongestTimeout, "seconds");
     if (!seconds.Ok()) {
         return seconds.Problem();
     }
@@ -114,6 +118,16 @@ Problem SetSeed(Options& options, const Value& value)
         return "--seed \"" + text + "\" is not a number 0..4294967295";
     }
     options.Checker.Seed = seed;
+    return std::nullopt;
+}
+
+Problem SetBudget(Options& options, const Value& value)
+{
+    const Result<std::uint32_t> calls = BoundedNumber("--budget", value.value_or(""), LargestBudget, "calls");
+    if (!calls.Ok()) {
+        return calls.Problem();
+    }
+    options.Checker.Budget = calls.Value();
     return std::nullopt;
 }
 
@@ -140,6 +154,7 @@ constexpr Use Uses[] = {
     {"--json", [](Options& o, const Value& v) { o.Checker.JsonFile = v; return Problem(); }},
     {"--junit", [](Options& o, const Value& v) { o.Checker.JunitFile = v; return Problem(); }},
     {"--timeout", &SetTimeout},
+    {"--budget", &SetBudget},
     {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
     {"--reply", [](Options& o, const Value& v) { o.Checker.Replies.push_back(v.value_or("")); return Problem(); }},
     {"--replies", [](Options& o, const Value& v) { o.Checker.RepliesFile = v; return Problem(); }},

@@ -8,10 +8,10 @@ set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp)
 # report, with little_endian.cpp below them and the rules on the file alone.
 set(SIMHOST_CHECK_WORDS_SOURCES check/words/report_text.cpp)
 set(SIMHOST_CHECK_FILE_SOURCES check/file/pe_file.cpp check/file/windows_versions.cpp check/file/ordinals.cpp
-  check/file/sha256.cpp)
+  check/file/sha256.cpp check/file/coverage_map.cpp)
 set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection.cpp check/report/report.cpp check/report/faults.cpp
   check/report/fitting_mends.cpp
-  check/report/machine_report.cpp)
+  check/report/machine_report.cpp check/report/coverage_report.cpp)
 set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
 # What the harness's runs answer with, portable too: the reply set, the
 # seeded sequences and their table model, the fill pattern.
@@ -30,9 +30,9 @@ set(SIMHOST_CHECK_HARNESS_SOURCES
   check/harness/entry_redirect.cpp check/harness/entry_stubs.cpp check/harness/guarded.cpp
   check/harness/import_patch.cpp check/harness/output_file.cpp check/harness/own_replies.cpp
   check/harness/plugin_threads.cpp check/harness/protocol.cpp check/harness/session.cpp check/harness/stack_use.cpp
-  check/harness/stdcall_thunk.cpp)
+  check/harness/stdcall_thunk.cpp check/harness/tracer.cpp)
 set(SIMHOST_CHECK_RULES_SOURCES check/rules/check_table.cpp check/rules/convention_checks.cpp check/rules/verdicts.cpp
-  check/rules/process_checks.cpp check/rules/sequence_check.cpp)
+  check/rules/process_checks.cpp check/rules/sequence_check.cpp check/rules/harm_checks.cpp)
 set(SIMHOST_CHECK_SOURCES ${SIMHOST_CHECK_HARNESS_SOURCES} ${SIMHOST_CHECK_RULES_SOURCES} check/run_checks.cpp)
 # Windows 2000 is the oldest the program runs on: what is newer is not even
 # declared.

@@ -17,9 +17,11 @@
 #include "simhost/check/rules/check_table.h"
 #include "simhost/check/rules/verdicts.h"
 #include "simhost/check/checks.h"
+#include "simhost/check/words/check_names.h"
 #include "simhost/check/words/exports.h"
 #include "simhost/check/report/faults.h"
 #include "simhost/check/report/fitting_mends.h"
+#include "simhost/check/report/coverage_report.h"
 #include "simhost/check/report/machine_report.h"
 #include "simhost/check/harness/output_file.h"
 #include "simhost/check/harness/own_replies.h"
@@ -187,8 +189,11 @@ RunPass PassOf(const CheckRow& row)
 // ones found for the later.
 class CheckRun {
 public:
-    CheckRun(const std::string& path, const PeFacts& facts, DWORD quietMs, std::wstring options)
-        : path_(path), facts_(facts), quietMs_(quietMs), options_(std::move(options)), missing_(MissingExports(facts)),
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, DWORD quietMs, std::wstring options,
+             std::uint32_t budget)
+        : path_(path), facts_(facts), quietMs_(quietMs), options_(std::move(options)), coverage_(budget, bytes),
+          missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_))
     {
     }
@@ -201,6 +206,7 @@ public:
     // Why Windows refused the plug-in in a check's process; empty while it
     // loads. Once refused, nothing that runs it can run.
     [[nodiscard]] const std::string& NotLoaded() const { return notLoaded_; }
+    [[nodiscard]] const CoverageTally& Coverage() const { return coverage_; }
 
     [[nodiscard]] Reported Run(const CheckRow& row, const Choice& choice, std::size_t place)
     {
@@ -224,6 +230,9 @@ public:
             // Nothing is judged on calls never made.
             reported.Seen = {Outcome::NotRun, "not run: no export call returned in any check's process"};
         } else {
+            if (row.Name == CodeReachedCheck) {
+                breaches_[std::string(row.Name)] = {place, coverage_.Summary()};
+            }
             const auto breach = breaches_.find(row.Name);
             reported.Seen = row.FromCalls(breach == breaches_.end() ? std::nullopt
                                                                     : std::optional<std::string>(breach->second.second));
@@ -239,7 +248,9 @@ public:
 private:
     void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
     {
-        Gathered gathered = RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_);
+        Gathered gathered =
+            RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_, coverage_.NextPlan());
+        coverage_.Take(gathered.Cover);
         callsMade_ = true;
         returned_ = returned_ || gathered.Returned;
         Verdict& seen = reported.Seen;
@@ -277,6 +288,7 @@ private:
     const PeFacts& facts_;
     DWORD quietMs_;
     std::wstring options_;
+    CoverageTally coverage_;
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
@@ -386,8 +398,14 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Write(Wrapped("Checking " + shown + " against the host's rules for every plug-in"));
     }
 
-    CheckRun run(path, facts.Value(), settings.TimeoutSeconds * 1000,
-                 OptionsForTheProcess(settings.Seed, settings.Replies, settings.RepliesFile));
+    // Nothing is stepped for a NOTE not shown.
+    const auto coverageRow = std::find_if(table.begin(), table.end(),
+                                          [](const CheckRow& row) { return row.Name == CodeReachedCheck; });
+    const bool measured = coverageRow != table.end() &&
+                          chosen.Value()[static_cast<std::size_t>(coverageRow - table.begin())].What == Chosen::Run;
+    CheckRun run(path, facts.Value(), bytes, settings.TimeoutSeconds * 1000,
+                 OptionsForTheProcess(settings.Seed, settings.Replies, settings.RepliesFile),
+                 measured ? settings.Budget : 0);
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
@@ -417,8 +435,9 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const std::string last = LastLine(name, tally, took);
     terminal.Write(last + "\n");
     const int status = ExitStatus(tally);
-    const MachineRecord record{name, path, bytes, facts.Value().Imports, results, tally, last, status, took,
-                               settings.Strict};
+    const std::string coverage = run.Coverage().Json();
+    const MachineRecord record{name, path,   bytes, facts.Value().Imports, results, tally, last, status, took,
+                               settings.Strict, coverage};
     for (auto& [named, output] : outputs.Value()) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output.Write(text)) {

@@ -173,10 +173,10 @@ def every_missing_export_in_one_note(checker, readme):
     not_run = [c["name"] for c in document["checks"] if c["status"] == "not run"]
     expect(len(not_run) > 30, f"only {len(not_run)} checks not run")
     expect(notes == ["NOTE not run, as the plug-in exports no IsCalled, Call, Free, Create, Setup, Information, "
-                     f"InstallInformation or Name: {len(not_run)} checks (fixed.*, table.*, host.*, oom.*, conv.*, "
-                     "stack.*)"],
+                     f"InstallInformation or Name: {len(not_run)} checks (fixed.*, table.*, host.*, oom.*, harm.*, conv.*, "
+                     "stack.*, coverage.*)"],
            f"the one NOTE: {notes}")
-    expect(not any(name.startswith(("fixed.", "table.", "host.", "oom.", "conv.", "stack.")) for name in shown),
+    expect(not any(name.startswith(("fixed.", "table.", "host.", "oom.", "harm.", "conv.", "stack.", "coverage.")) for name in shown),
            "a check not run has a line of its own")
     expect(lines[-1].startswith("simhost_misbehaving_ALL_DECORATED.dll: 8 of "
                                 f"{len(document['checks'])} checks broke, 8 faults (exports.IsCalled, exports.Call, "

@@ -24,6 +24,9 @@ std::string Describe(const Options& options)
     if (options.Channel.has_value()) {
         out += " channel=" + std::to_string(*options.Channel);
     }
+    if (checker.Budget != check::CheckSettings().Budget) {
+        out += " budget=" + std::to_string(checker.Budget);
+    }
     if (checker.TimeoutSeconds != check::CheckSettings().TimeoutSeconds) {
         out += " timeout=" + std::to_string(checker.TimeoutSeconds);
     }
@@ -82,6 +85,8 @@ TEST(SimhostOptions, ReadsEveryOptionInEitherForm)
         {{"--check", "--timeout", "0"}, " check timeout=0"},
         {{"--strict", "--check"}, " check strict"},
         {{"--timeout=86400", "--check"}, " check timeout=86400"},
+        {{"--check", "--budget", "0"}, " check budget=0"},
+        {{"--budget=100000", "--check"}, " check budget=100000"},
         {{"-h", "--trace"}, " help trace"},
         // The checker's report: globs repeated in order, a skip's reason
         // after its first "=".
@@ -144,6 +149,8 @@ TEST(SimhostOptions, RefusesABadCommandLineSayingWhy)
         {{"--check", "--timeout", "86401"}, "--timeout \"86401\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=-1"}, "--timeout \"-1\" is not a number of seconds 0..86400"},
         {{"--check", "--timeout=1", "--timeout=2"}, "--timeout is given twice"},
+        {{"--check", "--budget", "100001"}, "--budget \"100001\" is not a number of calls 0..100000"},
+        {{"--budget", "5"}, "--budget goes with --check"},
         {{"--check", "--report", "1:a"}, "--report goes with --check-one"},
         {{"--check-one", "a.b", "--timeout", "5"}, "--timeout goes with --check"},
         {{"--check-one", "a.b", "--board", "b.txt"}, "--check-one takes no option of a run"},

@@ -487,6 +487,9 @@ const char* CheckHost::InputLine(std::uint32_t context, const char* prompt)
     }
     given.Block->Restore();
     std::memcpy(given.Block->Data(), reply.data(), reply.size());
+    if (answers_.ReplyReadOnly) {
+        given.Block->ReadOnly("the host's, which the plug-in may only read");
+    }
     return reinterpret_cast<const char*>(given.Block->Data());
 }
 
@@ -541,6 +544,12 @@ void CheckHost::SendTelegram(std::uint32_t context, std::int32_t channel, const 
     CheckText(Entry::SendTelegram, message, "message");
 }
 // NOLINTEND(bugprone-easily-swappable-parameters)
+
+bool IsReply(const void* address)
+{
+    return std::any_of(Replies.begin(), Replies.end(),
+                       [&](const GivenReply& given) { return given.Block && given.Block->Holds(address); });
+}
 
 TextProblem WhyNotAText(const char* address, std::string& text)
 {

@@ -47,6 +47,7 @@ struct HostAnswers {
     std::array<bool, quobrell::ScannedChannelCount> Online{};
     std::uint32_t OnlineAnswer = 1;  // all 32 bits of EAX
     std::array<quobrell::TUserData, quobrell::ScannedChannelCount> Users{};
+    bool ReplyReadOnly = false;  // a write into the reply then crashes, named
 };
 
 // A board of a few users, some in the chat, for the ordinary runs.
@@ -139,6 +140,10 @@ struct TextProblem {
     std::string Why;
     Hazard Only = Hazard::None;
 };
+// Whether an address lies in InputLine's latest reply; "InputLine's reply"
+// when it does, for a reason.
+[[nodiscard]] bool IsReply(const void* address);
+
 [[nodiscard]] TextProblem WhyNotAText(const char* address, std::string& text);
 
 }  // namespace simhost::check

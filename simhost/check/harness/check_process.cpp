@@ -150,7 +150,8 @@ bool TakeLines(std::string& pending, std::string_view mark, ChildRun& run)
 
 }  // namespace
 
-ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs, const std::wstring& options)
+ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs, const std::wstring& options,
+                         const std::string& plan)
 {
     ChildRun run;
     // Nothing of the checker's own reaches the check's process but the
@@ -177,7 +178,7 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
     std::wstring commandLine = L"\"" + Self() + L"\" --check-one " + Utf8ToUtf16(check, valid) + L" --dll \"" +
                                Utf8ToUtf16(path, valid) + L"\" --report " +
                                Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(reportWrite.Get())) + ":" +
-                                               mark,
+                                               mark + (plan.empty() ? "" : ":" + plan),
                                            valid) +
                                options;
     STARTUPINFOW startup{};

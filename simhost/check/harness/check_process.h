@@ -36,9 +36,10 @@ struct ChildRun {
 
 // The quiet time allowed is in milliseconds; 0 allows any. Every message
 // counts as a sign of life: a call starting, a host entry called.
-// `options`: more of the command line, each with its leading space.
+// `options`: more of the command line, each with its leading space; `plan`
+// says which of its calls it steps (empty: none).
 [[nodiscard]] ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs,
-                                       const std::wstring& options);
+                                       const std::wstring& options, const std::string& plan = {});
 
 // The most a check's report may take.
 inline constexpr std::size_t ReportLimit = 1U << 20U;

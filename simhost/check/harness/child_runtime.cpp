@@ -15,6 +15,7 @@
 #include "simhost/check/harness/import_patch.h"
 #include "simhost/check/harness/plugin_threads.h"
 #include "simhost/check/harness/session.h"
+#include "simhost/check/harness/tracer.h"
 #include "simhost/cp932.h"
 
 namespace simhost::check {
@@ -43,12 +44,21 @@ std::string_view MarkNow()
     return {MarkText.data(), MarkLength};
 }
 
-// "HANDLE:MARK" from the checker; false when it is not that.
+// The calls this process steps, as the checker chose them.
+StepPlan Steps;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once, with the report
+
+// "HANDLE:MARK[:PLAN]" from the checker; false when it is not that.
 bool OpenReport(std::string_view report)
 {
     const std::size_t colon = report.find(':');
-    if (colon == std::string_view::npos || colon == 0 || report.size() - colon - 1 != 16) {
+    if (colon == std::string_view::npos || colon == 0 || report.size() - colon - 1 < 16) {
         return false;
+    }
+    if (report.size() - colon - 1 > 16) {
+        if (report[colon + 17] != ':' || !ReadStepPlan(report.substr(colon + 18), Steps)) {
+            return false;
+        }
+        report = report.substr(0, colon + 17);
     }
     std::uintptr_t value = 0;
     for (const char c : report.substr(0, colon)) {
@@ -283,6 +293,8 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
         verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
     } else {
         const ImportPatch caught(session.Module(), boxesCaught ? std::span<const Replacement>() : Boxes);
+        const std::optional<PreferredPlace> place = ReadPreferredPlace(path);
+        StartTracer(session.Module(), place ? place->Base : 0, Steps);
         verdict = check.Run(session);
     }
     // A thread of the plug-in's own still running when the host frees it
@@ -290,6 +302,7 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
     // same on every run.
     const std::optional<std::string> thread = RunningThreadOf(session.Module());
     session.Unload();
+    SayCoverage();
     if (thread.has_value() && verdict.Kind != Outcome::Fail) {
         verdict = {Outcome::Fail, "a thread of the plug-in's, " + *thread + ", was still running at FreeLibrary"};
     }

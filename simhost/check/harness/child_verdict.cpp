@@ -86,6 +86,7 @@ struct Said {
     bool Returned = false;
     std::string CrashedAt;
     std::set<std::string, std::less<>> ReturnedExports;  // by name: each call comes at the next alignment
+    std::vector<std::string> Cover;  // what its stepped calls reached
 };
 
 // Whether what a check's process said it was doing is a call of an export.
@@ -173,6 +174,7 @@ Said Understand(const std::vector<Decoded>& messages)
             said.Result = Verdict{ReadSentWord(kind), std::string(reason)};
             break;
         }
+        case Message::Cover: said.Cover.push_back(text); break;
         case Message::Alive:
         case Message::Count: break;
         }
@@ -270,10 +272,11 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                         const std::wstring& options, std::string& jobProblem)
+                         const std::wstring& options, std::string& jobProblem, const std::string& plan)
 {
-    const ChildRun run = RunCheckProcess(name, path, quietMs, options);
+    const ChildRun run = RunCheckProcess(name, path, quietMs, options, plan);
     if (jobProblem.empty()) {
         jobProblem = run.JobProblem;
     }
@@ -286,6 +289,7 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.NotLoaded = said.NotLoaded;
     gathered.Returned = said.Returned;
     gathered.CrashedAt = said.CrashedAt;
+    gathered.Cover = std::move(said.Cover);
     return gathered;
 }
 

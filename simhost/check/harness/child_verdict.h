@@ -30,6 +30,7 @@ struct Gathered {
     std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
     bool Returned = false;                   // an export call returned
     std::string CrashedAt;                   // the exception and where: a module and offset, else the address
+    std::vector<std::string> Cover;          // the COVER texts: what its stepped calls reached
 };
 
 // " (access violation)" for a known exception's code, else nothing.
@@ -37,8 +38,9 @@ struct Gathered {
 
 // Runs the named check in a process of its own, with more `options` on its
 // command line, and reads what it said; the first problem of putting
-// processes in a job object, into `jobProblem`.
+// processes in a job object, into `jobProblem`. `plan` says which of its
+// calls it steps (empty: none).
 [[nodiscard]] Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                                       const std::wstring& options, std::string& jobProblem);
+                                       const std::wstring& options, std::string& jobProblem, const std::string& plan);
 
 }  // namespace simhost::check

@@ -117,6 +117,16 @@ void GuardedBlock::Revoke(std::string_view why)
     }
 }
 
+void GuardedBlock::ReadOnly(std::string_view why)
+{
+    DWORD old = 0;
+    VirtualProtect(base_, pages_ * PageSize(), PAGE_READONLY, &old);
+    if (Guard* slot = SlotOf(reinterpret_cast<std::uintptr_t>(data_) + size_)) {
+        slot->Revoked.fill('\0');
+        std::memcpy(slot->Revoked.data(), why.data(), std::min(why.size(), slot->Revoked.size() - 1));
+    }
+}
+
 void GuardedBlock::Restore()
 {
     DWORD old = 0;

@@ -37,6 +37,9 @@ public:
     // "byte 3 of the 6 bytes of InputLine's reply, ...".
     void Revoke(std::string_view why);
     void Restore();
+    // Its bytes readable only: a write stops at once, and `why` ends the
+    // crash report's "byte 3 of the 6 bytes of InputLine's reply, ...".
+    void ReadOnly(std::string_view why);
     [[nodiscard]] bool Revoked() const { return revoked_; }
 
 private:

@@ -27,11 +27,12 @@ enum class Message {
     Breach,      // "<check> <reason>": a rule of the host's entries broken, said again with its count at the end
     Aligned,     // "<0|4|8|12>": ESP mod 16 at the entry of the export call that crashed, after its Crash
     Hazard,      // after a Crash: it broke no rule, only met a hazard (a read past a record)
+    Cover,       // what the stepped calls reached: "code", "export", "reached" or "none" and its fields
     Count
 };
 
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(Message::Count)> MessageWords{
-    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT", "ALIVE", "BREACH", "ALIGNED", "HAZARD"};
+    "DOING", "CONV", "BOX", "ENTRY", "CRASH", "RESULT", "ALIVE", "BREACH", "ALIGNED", "HAZARD", "COVER"};
 
 // The mark for one run of a check's process, from a seed only the checker
 // knows: sixteen hex digits.

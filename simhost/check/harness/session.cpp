@@ -11,6 +11,7 @@
 #include "simhost/trace.h"
 #include "simhost/check/harness/stack_use.h"
 #include "simhost/check/harness/stdcall_thunk.h"
+#include "simhost/check/harness/tracer.h"
 
 namespace simhost::check {
 
@@ -229,7 +230,11 @@ void Session::Unload()
         const std::vector<std::uint32_t> words{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(module_))};
         module_ = nullptr;
         ExportWithoutChannel("FreeLibrary, from DllMain");
+        const bool traced = TraceEntryPoint();
         Checked(reinterpret_cast<const void*>(&FreeLibrary), words, 4, "FreeLibrary", "", NoCall);
+        if (traced) {
+            EndTraceCall();
+        }
         ExportWithoutChannel({});
     }
     if (taken_ != nullptr) {
@@ -264,8 +269,12 @@ std::uint32_t Session::Invoke(Export which, const std::string& doing, const std:
     if (!channelled) {
         ExportWithoutChannel(doing);
     }
+    const bool traced = TraceCall(which, function);
     const std::uint32_t eax = Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
                                       Alignments.at((call + rotation_) % Alignments.size()));
+    if (traced) {
+        EndTraceCall();
+    }
     if (!channelled) {
         ExportWithoutChannel({});
     }

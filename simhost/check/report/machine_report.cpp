@@ -81,7 +81,7 @@ std::string JsonReport(const MachineRecord& record)
                           {"milliseconds", check.Milliseconds}});
     }
     const Tally& counts = record.Counts;
-    const ordered_json document{
+    ordered_json document{
         {"format", "simhost-check 1"},
         {"file", Clean(record.File)},
         {"path", Clean(record.Path)},
@@ -102,6 +102,9 @@ std::string JsonReport(const MachineRecord& record)
         {"imports", std::move(imports)},
         {"checks", std::move(checks)},
     };
+    if (!record.Coverage.empty()) {
+        document["coverage"] = ordered_json::parse(record.Coverage, nullptr, false);
+    }
     return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -25,6 +25,7 @@ struct MachineRecord {
     int ExitStatus = 0;
     std::uint32_t Milliseconds = 0;
     bool Strict = false;
+    std::string_view Coverage;  // a JSON object, CoverageTally::Json
 };
 
 [[nodiscard]] std::string JsonReport(const MachineRecord& record);

@@ -6,6 +6,7 @@
 #include "simhost/check/rules/convention_checks.h"
 #include "simhost/check/words/exports.h"
 #include "simhost/check/rules/file_checks.h"
+#include "simhost/check/rules/harm_checks.h"
 #include "simhost/check/rules/process_checks.h"
 #include "simhost/check/rules/sequence_check.h"
 
@@ -29,6 +30,18 @@ constexpr CheckRow Calls(std::string_view name, std::string_view rule, std::stri
                          Basis basis = Basis::Rule)
 {
     return {name, basis, rule, mend, nullptr, nullptr, run};
+}
+
+// A hazard said by another check's process under this check's name.
+constexpr CheckRow Said(std::string_view name, std::string_view hazard, std::string_view mend)
+{
+    return {name, Basis::Hazard, hazard, mend, nullptr, nullptr, &HarmSaid};
+}
+
+// A fact gathered from every process check's runs.
+constexpr CheckRow Gathered(std::string_view name, std::string_view fact, CallsCheck run)
+{
+    return {name, Basis::Fact, fact, {}, nullptr, nullptr, run};
 }
 
 template <Export Which>
@@ -181,6 +194,21 @@ constexpr std::array Table{
             "Name's and Information's texts read the same while the DLL is loaded: a host may keep their "
             "addresses and read them again after other exports ran.",
             "hand back a text in static storage that nothing writes over", &TextsKept),
+    Process("harm.memory_per_pair", Basis::Hazard,
+            "What a command keeps of the process's memory is given back by Free: more than 64 KiB kept a command "
+            "takes a host's 2 GiB of address space within some thousands of commands.",
+            "release in Free what Create and Call allocated", &MemoryPerPair),
+    Said(HandlesPerCallCheck,
+         "A handle opened in a command is closed by its Free at the latest: a host runs for months, and its "
+         "process's handles are not without end.",
+         "close every handle opened (CloseHandle, FindClose, RegCloseKey)"),
+    Said(ProcessStateKeptCheck,
+         "The process's current folder, error mode and floating-point controls are the host's: changed, they move "
+         "the host's own files and change what its faults do.",
+         "use full paths instead of SetCurrentDirectory; give SetErrorMode back what it returned"),
+    Process("harm.reply_kept", Basis::Rule,
+            "InputLine's reply is the host's: the plug-in reads it, and neither writes into it nor releases it.",
+            "copy the reply into a buffer of your own, and change or free only that", &ReplyKept),
     BytesRow<Export::IsCalled>(),
     BytesRow<Export::Call>(),
     BytesRow<Export::Free>(),
@@ -226,6 +254,10 @@ constexpr std::array Table{
           "that overflows it crashes the host.",
           "keep large buffers off the stack (static, or allocated in Create), and recursion shallow",
           &ConventionKept, Basis::Hazard),
+    Gathered(CodeReachedCheck,
+             "How much of the plug-in's code section the checks' runs reached, by the instructions executed in the "
+             "export calls stepped for it, says what a PASS rests on.",
+             &CodeReached),
 };
 
 // One function per row, and names that are all different.

@@ -17,4 +17,9 @@ Verdict MxcsrKept(const std::optional<std::string>& breach)
     return ConventionKept(breach);
 }
 
+Verdict CodeReached(const std::optional<std::string>& summary)
+{
+    return {Outcome::Note, summary.value_or("coverage not measured: no export call was stepped")};
+}
+
 }  // namespace simhost::check

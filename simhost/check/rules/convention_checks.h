@@ -14,4 +14,7 @@ namespace simhost::check {
 // The same, where the processor has SSE; without it there is no MXCSR.
 [[nodiscard]] Verdict MxcsrKept(const std::optional<std::string>& breach);
 
+// The NOTE of what the stepped calls reached, as the run summed it up.
+[[nodiscard]] Verdict CodeReached(const std::optional<std::string>& summary);
+
 }  // namespace simhost::check

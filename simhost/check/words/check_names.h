@@ -39,4 +39,7 @@ inline constexpr std::string_view WithinCounts = "host.counted_strings_within_co
 inline constexpr std::string_view OnTheExportsThread = "host.entries_on_the_exports_thread";
 }  // namespace entries
 
+// The NOTE of what the stepped calls reached, which the run gathers.
+inline constexpr std::string_view CodeReachedCheck = "coverage.code_reached";
+
 }  // namespace simhost::check
