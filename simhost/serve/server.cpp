@@ -461,7 +461,7 @@ struct ServeHost {
 };
 
 struct ServeServed {
-    static ServeHost& Serving()
+    static ServeHost& Serving(std::size_t /*entry*/)
     {
         static ServeHost host;
         return host;
