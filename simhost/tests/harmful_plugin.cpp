@@ -6,6 +6,7 @@
 // its own, SSE with its own realignment, no InputLine, an extra export).
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -95,12 +96,9 @@ extern "C" {
 
 std::uint8_t QUOBRELL_STDCALL IsCalled()
 {
-    for (const THostInterface* instance : Instances) {
-        if (instance != nullptr) {
-            return 1;
-        }
-    }
-    return 0;
+    return std::any_of(Instances.begin(), Instances.end(), [](const THostInterface* instance) { return instance != nullptr; })
+               ? 1
+               : 0;
 }
 
 std::uint32_t QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <optional>
 
 namespace simhost::check {
@@ -112,6 +113,7 @@ bool IsX87(std::span<const unsigned char> code)
     return op.has_value() && ((*op >= 0xD8 && *op <= 0xDF) || *op == 0x9B);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, and how much
 std::uint32_t CoverageMap::Mark(std::uint32_t offset, std::uint32_t length)
 {
     std::uint32_t fresh = 0;
@@ -129,11 +131,9 @@ std::uint32_t CoverageMap::Mark(std::uint32_t offset, std::uint32_t length)
 
 std::uint32_t CoverageMap::Merge(const CoverageMap& other)
 {
-    std::uint32_t fresh = 0;
-    for (const CodeRange& run : other.Runs()) {
-        fresh += Mark(run.Start, run.Length);
-    }
-    return fresh;
+    const std::vector<CodeRange> runs = other.Runs();
+    return std::accumulate(runs.begin(), runs.end(), std::uint32_t{0},
+                           [&](std::uint32_t fresh, const CodeRange& run) { return fresh + Mark(run.Start, run.Length); });
 }
 
 std::uint32_t CoverageMap::Reached() const
@@ -143,6 +143,7 @@ std::uint32_t CoverageMap::Reached() const
 
 namespace {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<CodeRange> RunsOf(const std::vector<unsigned char>& bytes, std::uint32_t start, unsigned char value)
 {
     std::vector<CodeRange> runs;

@@ -39,6 +39,7 @@ struct CodeRange {
 class CoverageMap {
 public:
     CoverageMap() = default;
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, and how much
     CoverageMap(std::uint32_t start, std::uint32_t size) : start_(start), reached_(size, 0) {}
 
     [[nodiscard]] std::uint32_t Start() const { return start_; }

@@ -57,6 +57,7 @@ bool InCode(std::uintptr_t address)
     return address >= State.CodeStart && address < State.CodeEnd;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void WriteCodeByte(std::uintptr_t address, unsigned char value)
 {
     auto* byte = reinterpret_cast<unsigned char*>(address);  // NOLINT(performance-no-int-to-ptr)
@@ -118,11 +119,11 @@ void Stepped(std::uintptr_t eip)
     }
 }
 
-LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
+// One of ours: the export's entry, or a return into the image.
+LONG AtBreakpoint(EXCEPTION_POINTERS* exception)
 {
-    const DWORD code = exception->ExceptionRecord->ExceptionCode;
     CONTEXT& context = *exception->ContextRecord;
-    if (code == EXCEPTION_BREAKPOINT) {
+    {
         const auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
         if (!State.Armed || !Unplant(address)) {
             return EXCEPTION_CONTINUE_SEARCH;
@@ -142,6 +143,15 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
         State.Previous = address;
         context.EFlags |= TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
+    }
+}
+
+LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
+{
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    CONTEXT& context = *exception->ContextRecord;
+    if (code == EXCEPTION_BREAKPOINT) {
+        return AtBreakpoint(exception);
     }
     if (code != EXCEPTION_SINGLE_STEP || !State.Armed) {
         return EXCEPTION_CONTINUE_SEARCH;
@@ -237,7 +247,7 @@ void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
     for (unsigned k = 0; k < nt->FileHeader.NumberOfSections; ++k, ++section) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
         if ((section->Characteristics & IMAGE_SCN_CNT_CODE) != 0) {
             State.CodeStart = base + section->VirtualAddress;
-            State.CodeEnd = State.CodeStart + section->Misc.VirtualSize;
+            State.CodeEnd = State.CodeStart + section->Misc.VirtualSize;  // NOLINT(cppcoreguidelines-pro-type-union-access): the header's own
             break;
         }
     }
@@ -249,9 +259,7 @@ void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
     State.Plan = plan;
     const auto start = static_cast<std::uint32_t>(State.CodeStart - base);
     const auto size = static_cast<std::uint32_t>(State.CodeEnd - State.CodeStart);
-    for (CoverageMap& map : State.Reached) {
-        map = CoverageMap(start, size);
-    }
+    State.Reached.fill(CoverageMap(start, size));
     SayField("code", std::to_string(preferredBase) + " " + std::to_string(start) + " " + std::to_string(size));
     for (const PluginExport& e : PluginExports) {
         if (const FARPROC at = GetProcAddress(module, std::string(e.Name).c_str()); at != nullptr) {

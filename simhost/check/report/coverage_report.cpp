@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 
 #include "simhost/little_endian.h"
 
@@ -52,7 +53,10 @@ std::string Grouped(std::uint64_t value)
 
 std::string Percent(std::uint32_t part, std::uint32_t whole)
 {
-    const std::uint64_t tenths = whole == 0 ? 0 : (std::uint64_t{part} * 1000 + whole / 2) / whole;
+    if (whole == 0) {
+        return "0.0%";
+    }
+    const std::uint64_t tenths = (std::uint64_t{part} * 1000 + whole / 2) / whole;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
@@ -132,53 +136,72 @@ std::string CoverageTally::NextPlan() const
     return std::to_string(budget_ - stepped_) + "." + Hex(exports, false).substr(2);
 }
 
+namespace {
+
+// The entry of that name, or SteppedEntries for none.
+std::size_t EntryNamed(std::string_view name)
+{
+    for (std::size_t k = 0; k < SteppedEntries; ++k) {
+        if (SteppedEntryName(k) == name) {
+            return k;
+        }
+    }
+    return SteppedEntries;
+}
+
+}  // namespace
+
+void CoverageTally::TakeCode(std::string_view fields)
+{
+    const auto [base, more] = Split(fields);
+    const auto [start, size] = Split(more);
+    preferredBase_ = Number(base);
+    if (!measured_) {
+        measured_ = true;
+        all_ = CoverageMap(Number(start), Number(size));
+        byExport_.fill(all_);
+    }
+}
+
 void CoverageTally::Take(const std::vector<std::string>& said)
 {
     std::array<CoverageMap, SteppedEntries> reached;
     std::uint32_t seen = 0;
     for (const std::string& line : said) {
         const auto [word, rest] = Split(line);
-        if (word == "none") {
-            if (!measured_) {
-                why_ = std::string(rest);
-            }
+        if (word == "none" && !measured_) {
+            why_ = std::string(rest);
         } else if (word == "code") {
-            const auto [base, more] = Split(rest);
-            const auto [start, size] = Split(more);
-            preferredBase_ = Number(base);
-            if (!measured_) {
-                measured_ = true;
-                all_ = CoverageMap(Number(start), Number(size));
-                byExport_.fill(all_);
-            }
-            for (CoverageMap& map : reached) {
-                map = CoverageMap(all_.Start(), all_.Size());
-            }
+            TakeCode(rest);
+            reached.fill(CoverageMap(all_.Start(), all_.Size()));
         } else if (word == "export") {
             const auto [name, at] = Split(rest);
-            for (std::size_t k = 0; k < SteppedEntries; ++k) {
-                if (SteppedEntryName(k) == name) {
-                    entries_.at(k) = Number(at);
-                    known_ |= 1U << k;
-                }
+            if (const std::size_t k = EntryNamed(name); k < SteppedEntries) {
+                entries_.at(k) = Number(at);
+                known_ |= 1U << k;
             }
         } else if (word == "reached" && measured_) {
             const auto [name, more] = Split(rest);
             const auto [calls, after] = Split(more);
             const auto [count, ranges] = Split(after);
-            for (std::size_t k = 0; k < SteppedEntries; ++k) {
-                if (SteppedEntryName(k) == name && reached.at(k).Size() != 0) {
-                    if ((seen & (1U << k)) == 0) {
-                        calls_.at(k) += Number(calls);
-                        stepped_ += Number(calls);
-                        instructions_.at(k) += Number(count);
-                    }
-                    seen |= 1U << k;
-                    (void)MarkRanges(ranges, reached.at(k));
-                }
+            const std::size_t k = EntryNamed(name);
+            if (k == SteppedEntries || reached.at(k).Size() == 0) {
+                continue;
             }
+            if ((seen & (1U << k)) == 0) {
+                calls_.at(k) += Number(calls);
+                stepped_ += Number(calls);
+                instructions_.at(k) += Number(count);
+            }
+            seen |= 1U << k;
+            (void)MarkRanges(ranges, reached.at(k));
         }
     }
+    Steer(reached, seen);
+}
+
+void CoverageTally::Steer(const std::array<CoverageMap, SteppedEntries>& reached, std::uint32_t seen)
+{
     for (std::size_t k = 0; k < SteppedEntries; ++k) {
         if ((seen & (1U << k)) == 0) {
             waiting_.at(k) -= waiting_.at(k) > 0 ? 1U : 0U;
@@ -221,15 +244,11 @@ std::vector<CodeRange> CoverageTally::CodeGaps(std::size_t most) const
 
 std::uint32_t CoverageTally::PaddingBytes() const
 {
-    std::uint32_t gaps = 0;
-    for (const CodeRange& gap : all_.Gaps(all_.Size())) {
-        gaps += gap.Length;
-    }
-    std::uint32_t code = 0;
-    for (const CodeRange& gap : CodeGaps(all_.Size())) {
-        code += gap.Length;
-    }
-    return gaps - code;
+    const auto bytes = [](const std::vector<CodeRange>& ranges) {
+        return std::accumulate(ranges.begin(), ranges.end(), std::uint32_t{0},
+                               [](std::uint32_t sum, const CodeRange& range) { return sum + range.Length; });
+    };
+    return bytes(all_.Gaps(all_.Size())) - bytes(CodeGaps(all_.Size()));
 }
 
 std::string CoverageTally::Summary() const

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] std::string Json() const;
 
 private:
+    void TakeCode(std::string_view fields);
+    void Steer(const std::array<CoverageMap, SteppedEntries>& reached, std::uint32_t seen);
     [[nodiscard]] std::string Nearest(std::uint32_t offset) const;
     // The unreached ranges that are code, not padding, largest first.
     [[nodiscard]] std::vector<CodeRange> CodeGaps(std::size_t most) const;

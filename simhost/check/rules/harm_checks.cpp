@@ -23,7 +23,7 @@ namespace simhost::check {
 namespace {
 
 constexpr int Pairs = 200;
-constexpr std::int64_t MostBytesPerPair = 64 * 1024;
+constexpr std::int64_t MostBytesPerPair = std::int64_t{64} * 1024;
 
 Verdict Pass(std::string seen = {})
 {
@@ -112,8 +112,8 @@ std::string FpuControls()
 // again; the floating-point controls are those between export calls (the
 // calling-convention checks judge each call's own).
 struct StateProbe {
-    const char* What;
-    std::string (*Read)();
+    const char* What;  // cppcheck-suppress unusedStructMember ; read through States
+    std::string (*Read)();  // cppcheck-suppress unusedStructMember ; read through States
 };
 constexpr std::array<StateProbe, 3> States{{
     {"the current folder", &CurrentFolder},

@@ -3,6 +3,7 @@
 // its budget and says what was reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,8 @@ namespace {
 
 std::vector<unsigned char> Bytes(std::initializer_list<int> values)
 {
-    std::vector<unsigned char> bytes;
-    for (const int v : values) {
-        bytes.push_back(static_cast<unsigned char>(v));
-    }
+    std::vector<unsigned char> bytes(values.size());
+    std::transform(values.begin(), values.end(), bytes.begin(), [](int v) { return static_cast<unsigned char>(v); });
     return bytes;
 }
 
