@@ -9,25 +9,25 @@
 #include <cstring>
 #include <string>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 
 namespace {
 
-namespace Entry = quobrell::Entry;
-using quobrell::THostInterface;
+namespace Entry = zelvane::Entry;
+using zelvane::THostInterface;
 
 // One record per channel of the table, kept from Create for Call, as a
 // plug-in must.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::array<THostInterface, quobrell::InstanceCount> Records{};
-std::array<bool, quobrell::InstanceCount> Alive{};
+std::array<THostInterface, zelvane::InstanceCount> Records{};
+std::array<bool, zelvane::InstanceCount> Alive{};
 [[maybe_unused]] bool Started = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool InTable(std::int32_t channel)
 {
-    return channel >= 0 && channel < quobrell::InstanceCount;
+    return channel >= 0 && channel < zelvane::InstanceCount;
 }
 
 template <typename Proc>
@@ -44,7 +44,7 @@ std::uint32_t ContextOf(const THostInterface& host, std::size_t entry)
 
 void SendLine(const THostInterface& host, const char* text)
 {
-    EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
+    EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
 }
 
 #ifdef MISBEHAVE_ENTRY_STATE
@@ -123,14 +123,14 @@ template <std::size_t Length>
     }
 #endif
     const char* reply =
-        EntryProc<quobrell::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
+        EntryProc<zelvane::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
 #if defined(MISBEHAVE_CONTEXT_WHEN_NULL) || defined(MISBEHAVE_CHANNEL_101_WHEN_NULL)
     // The branch for a null reply, seldom taken, has its own mistakes.
     const bool nullReply = reply == nullptr;
 #endif
 #ifdef MISBEHAVE_CONTEXT_WHEN_NULL
     if (nullReply) {
-        EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "no reply");
+        EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "no reply");
     }
 #endif
     std::array<char, 256> message{};
@@ -157,13 +157,13 @@ template <std::size_t Length>
     if (reply != nullptr) {
         std::memcpy(message.data(), reply, length);
     }
-    using IsOnlineWord = std::uint32_t(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
+    using IsOnlineWord = std::uint32_t(ZV_STDCALL*)(std::uint32_t context, std::int32_t channel);
 #ifdef MISBEHAVE_CHANNEL_101
     constexpr std::int32_t last = 101;
 #elif defined(MISBEHAVE_CHANNEL_101_WHEN_NULL)
-    const std::int32_t last = nullReply ? 101 : quobrell::LastScannedChannel;
+    const std::int32_t last = nullReply ? 101 : zelvane::LastScannedChannel;
 #else
-    constexpr std::int32_t last = quobrell::LastScannedChannel;
+    constexpr std::int32_t last = zelvane::LastScannedChannel;
 #endif
     int online = 0;
     int inChat = 0;
@@ -171,7 +171,7 @@ template <std::size_t Length>
 #ifdef MISBEHAVE_TELEGRAM_EVERYBODY
     // Lets the host sort out who is there.
     for (std::int32_t other = 0; other <= last; ++other) {
-        EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
+        EntryProc<zelvane::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
                                                                           other, "me", message.data());
     }
     for (std::int32_t other = 0; other < 0; ++other) {
@@ -193,19 +193,19 @@ template <std::size_t Length>
             continue;
         }
         ++online;
-        quobrell::TUserData user{};
+        zelvane::TUserData user{};
 #ifdef MISBEHAVE_USER_DATA_SHORT
         // On an empty reply, the user's record goes to a buffer of 40 bytes
         // at the end of the plug-in's memory: the host writes past it.
         if (reply != nullptr && length == 0) {
             // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the host writes there
             static void* const page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-            auto* shortBuffer = reinterpret_cast<quobrell::TUserData*>(static_cast<char*>(page) + 4096 - 40);
-            EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(
+            auto* shortBuffer = reinterpret_cast<zelvane::TUserData*>(static_cast<char*>(page) + 4096 - 40);
+            EntryProc<zelvane::TGetUserDataProc>(host, Entry::GetUserData)(
                 shortBuffer, ContextOf(host, Entry::GetUserData), other);
         }
 #endif
-        EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(&user, ContextOf(host, Entry::GetUserData),
+        EntryProc<zelvane::TGetUserDataProc>(host, Entry::GetUserData)(&user, ContextOf(host, Entry::GetUserData),
                                                                         other);
 #ifdef MISBEHAVE_USER_DATA_COUNT
         // Trusts the count: a handle longer than its field ends the run.
@@ -220,24 +220,24 @@ template <std::size_t Length>
 #else
             const char* text = message.data();
 #endif
-            EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
+            EntryProc<zelvane::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
                                                                               other, "me", text);
         }
     }
 #ifdef MISBEHAVE_REPLY_KEPT_READ
     // Nobody was reached: says so with the reply, read again long after.
-    if (absent == quobrell::ScannedChannelCount && reply != nullptr) {
+    if (absent == zelvane::ScannedChannelCount && reply != nullptr) {
         SendLine(host, reply[0] == '\0' ? "nobody" : "nobody got it");
     }
 #endif
 #ifdef MISBEHAVE_CHAT_OF_101_OVERFLOWS
-    if (inChat == quobrell::ScannedChannelCount) {
+    if (inChat == zelvane::ScannedChannelCount) {
         (void)Recurse(0);
     }
 #endif
 #ifdef MISBEHAVE_NOBODY_ONLINE_DIVIDES
     // Those answering 0 are away; everybody else counts as a user.
-    volatile int users = quobrell::ScannedChannelCount - absent;
+    volatile int users = zelvane::ScannedChannelCount - absent;
     SendLine(host, (100 / users) > 50 ? "few" : "many");
 #endif
     (void)online;
@@ -282,7 +282,7 @@ DWORD WINAPI ShowBox(void* /*unused*/)
 }
 #endif
 
-std::uint8_t QUOBRELL_STDCALL IsCalled()
+std::uint8_t ZV_STDCALL IsCalled()
 {
 #ifdef MISBEHAVE_IS_CALLED_UNSET
     if (!Started) {
@@ -324,9 +324,9 @@ DWORD WINAPI LateWork(void* /*unused*/)
 
 #if defined(MISBEHAVE_CLOBBER_EBX) || defined(MISBEHAVE_DIRECTION_FLAG) || defined(MISBEHAVE_FPU_PENDING) || \
     defined(MISBEHAVE_ALIGNED_16)
-void QUOBRELL_STDCALL SetupAsWritten() {}
+void ZV_STDCALL SetupAsWritten() {}
 #else
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
 #ifdef MISBEHAVE_SETUP_HANGS
     for (volatile bool waiting = true; waiting;) {
@@ -415,7 +415,7 @@ void QUOBRELL_STDCALL Setup()
 #if defined(MISBEHAVE_FPU_RESET) || defined(MISBEHAVE_FPU_LEFT_ON_STACK)
 const char* NameAsWritten()
 #else
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 #endif
 {
 #ifdef MISBEHAVE_NAME_UNENDED
@@ -446,7 +446,7 @@ const char* QUOBRELL_STDCALL Name()
 #if defined(MISBEHAVE_MXCSR) || defined(MISBEHAVE_SSE_ARITHMETIC)
 const char* InformationAsWritten()
 #else
-const char* QUOBRELL_STDCALL Information()
+const char* ZV_STDCALL Information()
 #endif
 {
 #ifdef MISBEHAVE_INFORMATION_NOT_CP932
@@ -456,7 +456,7 @@ const char* QUOBRELL_STDCALL Information()
 #endif
 }
 
-void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
+void ZV_STDCALL InstallInformation(zelvane::TInstallInformation* record)
 {
 #ifdef MISBEHAVE_INSTALL_OVERRUN
     constexpr std::size_t oneTooMany = 1;
@@ -478,7 +478,7 @@ void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
 #ifdef MISBEHAVE_CDECL_CREATE
 void* __cdecl CreateAsWritten(std::int32_t channel, THostInterface host)
 #else
-void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
+void* ZV_STDCALL Create(std::int32_t channel, THostInterface host)
 #endif
 {
 #ifdef MISBEHAVE_OOM_UNCHECKED
@@ -526,7 +526,7 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
 #endif
 }
 
-void QUOBRELL_STDCALL Free(std::int32_t channel)
+void ZV_STDCALL Free(std::int32_t channel)
 {
     if (!InTable(channel)) {
         return;
@@ -545,7 +545,7 @@ thread_local std::uint64_t CallsOnThisThread = 0;  // NOLINT(cppcoreguidelines-a
 volatile std::uint64_t Divisor = 3;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 #endif
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
 #ifdef MISBEHAVE_SLOW_CALLS
     Sleep(25);  // honest work, slow
@@ -556,7 +556,7 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
 #if defined(MISBEHAVE_CRASH)
     Crash(channel);
 #elif defined(MISBEHAVE_UNEXPECTED_ENTRY)
-    using TwoArguments = void(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
+    using TwoArguments = void(ZV_STDCALL*)(std::uint32_t context, std::int32_t channel);
     if (InTable(channel)) {
         const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
         EntryProc<TwoArguments>(host, 5)(ContextOf(host, 5), channel);
@@ -564,8 +564,8 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
 #elif defined(MISBEHAVE_WRONG_CONTEXT)
     if (InTable(channel)) {
         const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
-        EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "mixed up");
-        EntryProc<quobrell::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::SendTelegram), 64);
+        EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "mixed up");
+        EntryProc<zelvane::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::SendTelegram), 64);
     }
 #else
     if (InTable(channel) && Alive.at(static_cast<std::size_t>(channel))) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 #include "simhost/host_rules.h"
 
 namespace simhost::check {
@@ -38,9 +38,9 @@ enum class Reply { Text, Null, Empty, UnendedAtGuard };
 
 struct HostAnswers {
     Reply Reply = Reply::Text;
-    std::array<bool, quobrell::ScannedChannelCount> Online{};
+    std::array<bool, zelvane::ScannedChannelCount> Online{};
     std::uint32_t OnlineAnswer = 1;  // all 32 bits of EAX
-    std::array<quobrell::TUserData, quobrell::ScannedChannelCount> Users{};
+    std::array<zelvane::TUserData, zelvane::ScannedChannelCount> Users{};
 };
 
 // A board of a few users, some in the chat, for the ordinary runs.
@@ -57,7 +57,7 @@ public:
 
     // The record for Create on a channel, with contexts of its own: a
     // second Create for a channel gets new ones, and only those are right.
-    [[nodiscard]] quobrell::THostInterface RecordFor(std::int32_t channel);
+    [[nodiscard]] zelvane::THostInterface RecordFor(std::int32_t channel);
     // The channel whose export runs now, and what it is: its latest
     // record's contexts are the right ones; none between export calls.
     // Each export call starts with no IsOnline answer known, and ends the
@@ -73,7 +73,7 @@ public:
     void SendLine(std::uint32_t context, const char* text);
     const char* InputLine(std::uint32_t context, const char* prompt);
     std::uint32_t IsOnline(std::uint32_t context, std::int32_t channel);
-    void GetUserData(quobrell::TUserData* result, std::uint32_t context, std::int32_t channel);
+    void GetUserData(zelvane::TUserData* result, std::uint32_t context, std::int32_t channel);
     void SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message);
 
 private:
