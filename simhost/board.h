@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 #include "result.h"
 
 namespace simhost {
@@ -25,7 +25,7 @@ class Board {
 public:
     // Every channel the plug-in asks about.
     static constexpr std::int32_t FirstChannel = 0;
-    static constexpr std::int32_t LastChannel = quobrell::LastScannedChannel;
+    static constexpr std::int32_t LastChannel = zelvane::LastScannedChannel;
     // The capacities of the host's user record, in code page 932 bytes.
     static constexpr std::size_t IdLimit = 8;
     static constexpr std::size_t HandleLimit = 15;
@@ -52,7 +52,7 @@ inline constexpr std::string_view OfflineMark = "-";
 // users can run its command; the user on a channel past them can still
 // receive telegrams.
 inline constexpr std::int32_t FirstServedChannel = 0;
-inline constexpr std::int32_t LastServedChannel = quobrell::InstanceCount - 1;
+inline constexpr std::int32_t LastServedChannel = zelvane::InstanceCount - 1;
 
 // The invoking user's channel: the one asked for, or else the first user
 // in the chat on a served channel; or why nobody can run the command.

@@ -14,10 +14,10 @@
 
 namespace simhost {
 
-using quobrell::THostInterface;
-using quobrell::THostProc;
-using quobrell::TUserData;
-namespace Entry = quobrell::Entry;
+using zelvane::THostInterface;
+using zelvane::THostProc;
+using zelvane::TUserData;
+namespace Entry = zelvane::Entry;
 
 namespace {
 
@@ -73,7 +73,7 @@ struct RunModeServed {
 };
 
 template <std::size_t Capacity>
-void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
+void Put(zelvane::TCountedString<Capacity>& field, std::string_view text)
 {
     // The board keeps every text within its field.
     const std::size_t length = text.size() < Capacity ? text.size() : Capacity;
@@ -125,9 +125,9 @@ std::uint32_t SimulatedHost::ContextFor(std::size_t entry, std::int32_t channel)
 
 THostInterface SimulatedHost::Record() const
 {
-    static const std::array<THostProc, quobrell::HostCallbackCount> procs = HostEntries<RunModeServed>::Procs();
+    static const std::array<THostProc, zelvane::HostCallbackCount> procs = HostEntries<RunModeServed>::Procs();
     THostInterface record{};
-    for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
+    for (std::size_t k = 0; zelvane::THostCallback& entry : record.Callbacks) {
         entry = {procs.at(k), ContextFor(k, channel_)};
         ++k;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 #include "board.h"
 #include "host_rules.h"
 #include "terminal.h"
@@ -37,7 +37,7 @@ public:
 
     // The record given to Create: every entry leads here, each with its own
     // context, bound to the invoking user's channel.
-    [[nodiscard]] quobrell::THostInterface Record() const;
+    [[nodiscard]] zelvane::THostInterface Record() const;
     [[nodiscard]] static std::uint32_t ContextFor(std::size_t entry, std::int32_t channel);
 
     // The summary counts only what happens in between.
@@ -63,7 +63,7 @@ public:
     // the command, returning nothing to the plug-in.
     const char* InputLine(std::uint32_t context, const char* prompt);
     std::uint8_t IsOnline(std::uint32_t context, std::int32_t channel);
-    void GetUserData(quobrell::TUserData* result, std::uint32_t context, std::int32_t channel);
+    void GetUserData(zelvane::TUserData* result, std::uint32_t context, std::int32_t channel);
     void SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message);
     // An entry the host does not provide: its arguments are unknown, so the
     // stack cannot be trusted after it. Says which one and ends the run.

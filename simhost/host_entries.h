@@ -11,63 +11,63 @@
 #include <cstdint>
 #include <utility>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace simhost {
 
 template <class Served>
 struct HostEntries {
-    static void QUOBRELL_STDCALL SendLine(std::uint32_t context, const char* text)
+    static void ZV_STDCALL SendLine(std::uint32_t context, const char* text)
     {
-        Served::Serving(quobrell::Entry::SendLine).SendLine(context, text);
+        Served::Serving(zelvane::Entry::SendLine).SendLine(context, text);
     }
 
-    static const char* QUOBRELL_STDCALL InputLine(std::uint32_t context, const char* prompt)
+    static const char* ZV_STDCALL InputLine(std::uint32_t context, const char* prompt)
     {
-        const char* reply = Served::Serving(quobrell::Entry::InputLine).InputLine(context, prompt);
+        const char* reply = Served::Serving(zelvane::Entry::InputLine).InputLine(context, prompt);
         Served::AfterInputLine(reply);
         return reply;
     }
 
     // What the host returns goes back in EAX as it is.
-    static auto QUOBRELL_STDCALL IsOnline(std::uint32_t context, std::int32_t channel)
+    static auto ZV_STDCALL IsOnline(std::uint32_t context, std::int32_t channel)
     {
-        return Served::Serving(quobrell::Entry::IsOnline).IsOnline(context, channel);
+        return Served::Serving(zelvane::Entry::IsOnline).IsOnline(context, channel);
     }
 
-    static void QUOBRELL_STDCALL GetUserData(quobrell::TUserData* result, std::uint32_t context, std::int32_t channel)
+    static void ZV_STDCALL GetUserData(zelvane::TUserData* result, std::uint32_t context, std::int32_t channel)
     {
-        Served::Serving(quobrell::Entry::GetUserData).GetUserData(result, context, channel);
+        Served::Serving(zelvane::Entry::GetUserData).GetUserData(result, context, channel);
     }
 
-    static void QUOBRELL_STDCALL SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender,
+    static void ZV_STDCALL SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender,
                                               const char* message)
     {
-        Served::Serving(quobrell::Entry::SendTelegram).SendTelegram(context, channel, sender, message);
+        Served::Serving(zelvane::Entry::SendTelegram).SendTelegram(context, channel, sender, message);
     }
 
     template <std::size_t Number>
-    [[noreturn]] static void QUOBRELL_STDCALL Other(std::uint32_t context)
+    [[noreturn]] static void ZV_STDCALL Other(std::uint32_t context)
     {
         Served::Unexpected(Number, context);
     }
 
     template <std::size_t... Numbers>
-    static constexpr std::array<quobrell::THostProc, sizeof...(Numbers)> Others(std::index_sequence<Numbers...> /*n*/)
+    static constexpr std::array<zelvane::THostProc, sizeof...(Numbers)> Others(std::index_sequence<Numbers...> /*n*/)
     {
-        return {reinterpret_cast<quobrell::THostProc>(&Other<Numbers>)...};
+        return {reinterpret_cast<zelvane::THostProc>(&Other<Numbers>)...};
     }
 
     // Every entry of the record, those the plug-in may call at their places.
-    static std::array<quobrell::THostProc, quobrell::HostCallbackCount> Procs()
+    static std::array<zelvane::THostProc, zelvane::HostCallbackCount> Procs()
     {
-        namespace Entry = quobrell::Entry;
-        auto procs = Others(std::make_index_sequence<quobrell::HostCallbackCount>());
-        procs[Entry::SendLine] = reinterpret_cast<quobrell::THostProc>(&SendLine);
-        procs[Entry::InputLine] = reinterpret_cast<quobrell::THostProc>(&InputLine);
-        procs[Entry::IsOnline] = reinterpret_cast<quobrell::THostProc>(&IsOnline);
-        procs[Entry::GetUserData] = reinterpret_cast<quobrell::THostProc>(&GetUserData);
-        procs[Entry::SendTelegram] = reinterpret_cast<quobrell::THostProc>(&SendTelegram);
+        namespace Entry = zelvane::Entry;
+        auto procs = Others(std::make_index_sequence<zelvane::HostCallbackCount>());
+        procs[Entry::SendLine] = reinterpret_cast<zelvane::THostProc>(&SendLine);
+        procs[Entry::InputLine] = reinterpret_cast<zelvane::THostProc>(&InputLine);
+        procs[Entry::IsOnline] = reinterpret_cast<zelvane::THostProc>(&IsOnline);
+        procs[Entry::GetUserData] = reinterpret_cast<zelvane::THostProc>(&GetUserData);
+        procs[Entry::SendTelegram] = reinterpret_cast<zelvane::THostProc>(&SendTelegram);
         return procs;
     }
 };

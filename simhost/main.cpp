@@ -150,7 +150,7 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     // and the plug-in must leave that part alone.
     constexpr std::uint8_t untouched = 0xA5;
     struct InstallRecord {
-        quobrell::TInstallInformation Strings;
+        zelvane::TInstallInformation Strings;
         std::array<std::uint8_t, 256> More;
     } record{};
     record.More.fill(untouched);

@@ -8,20 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 #include "result.h"
 
 namespace simhost {
 
 class PlugIn {
 public:
-    using NameProc = const char*(QUOBRELL_STDCALL*)();
-    using InstallInformationProc = void(QUOBRELL_STDCALL*)(quobrell::TInstallInformation* record);
+    using NameProc = const char*(ZV_STDCALL*)();
+    using InstallInformationProc = void(ZV_STDCALL*)(zelvane::TInstallInformation* record);
     // The channel, then the whole record by value: 804 bytes for the callee to remove.
-    using CreateProc = void*(QUOBRELL_STDCALL*)(std::int32_t channel, quobrell::THostInterface host);
-    using ChannelProc = void(QUOBRELL_STDCALL*)(std::int32_t channel);
-    using IsCalledProc = std::uint8_t(QUOBRELL_STDCALL*)();
-    using SetupProc = void(QUOBRELL_STDCALL*)();
+    using CreateProc = void*(ZV_STDCALL*)(std::int32_t channel, zelvane::THostInterface host);
+    using ChannelProc = void(ZV_STDCALL*)(std::int32_t channel);
+    using IsCalledProc = std::uint8_t(ZV_STDCALL*)();
+    using SetupProc = void(ZV_STDCALL*)();
 
     // A path in UTF-8, and as the user gave it; the problem names the one
     // given and the system's reason.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simhost/check/harness/check_host.h"
+#include "simhost/check/harness/checked_file.h"
 #include "simhost/check/harness/check_process.h"
 #include "simhost/check/harness/child_verdict.h"
 #include "simhost/check/harness/child_runtime.h"
@@ -33,7 +34,6 @@
 #include "simhost/check/words/report_text.h"
 #include "simhost/check/report/selection.h"
 #include "simhost/cp932.h"
-#include "simhost/files.h"
 #include "simhost/trace.h"
 
 namespace simhost::check {
@@ -125,52 +125,6 @@ std::string FileName(const std::string& shown)
 {
     const std::size_t slash = shown.find_last_of("\\/");
     return slash == std::string::npos ? shown : shown.substr(slash + 1);
-}
-
-// The files for machines, each created before any check runs.
-using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputFile>>;
-
-Result<Outputs> OpenOutputs(const CheckSettings& settings)
-{
-    // The author's replies too, before any check runs.
-    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings.Replies, settings.RepliesFile);
-        !replies.Ok()) {
-        return Result<Outputs>::Failure(replies.Problem());
-    }
-    Outputs outputs;
-    for (const std::optional<std::string>* named : {&settings.JsonFile, &settings.JunitFile}) {
-        if (named->has_value()) {
-            Result<OutputFile> output = OutputFile::Create(**named);
-            if (!output.Ok()) {
-                return Result<Outputs>::Failure("cannot write \"" + **named + "\": " + output.Problem());
-            }
-            outputs.emplace_back(named, std::move(output.Value()));
-        }
-    }
-    return outputs;
-}
-
-// What the whole file, read into `bytes`, tells the loader; the problem
-// when it is no plug-in the host could load.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& shown, std::string& bytes)
-{
-    const auto refused = [&](const std::string& problem) {
-        return Result<PeFacts>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
-    };
-    Result<FileStart> file = ReadFileStart(path);
-    if (!file.Ok()) {
-        return refused(file.Problem());
-    }
-    if (const std::optional<std::string> problem = WhyNotA32BitDll(file.Value().Bytes, file.Value().Size)) {
-        return refused(*problem);
-    }
-    Result<PeFacts> facts = ReadPeFacts(file.Value().Bytes);
-    if (!facts.Ok()) {
-        return refused(facts.Problem());
-    }
-    bytes = std::move(file.Value().Bytes);
-    return facts;
 }
 
 enum class RunPass { HostRules, Others, FromCalls };
@@ -383,7 +337,13 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
         terminal.Complain(chosen.Problem());
         return BadRequest;
     }
-    Result<Outputs> outputs = OpenOutputs(settings);
+    // The author's replies too, before any check runs.
+    if (const Result<std::vector<std::string>> replies = AuthorsReplies(settings.Replies, settings.RepliesFile);
+        !replies.Ok()) {
+        terminal.Complain(replies.Problem());
+        return BadRequest;
+    }
+    Result<Outputs> outputs = OpenOutputs({&settings.JsonFile, &settings.JunitFile});
     if (!outputs.Ok()) {
         terminal.Complain(outputs.Problem());
         return BadRequest;

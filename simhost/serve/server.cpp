@@ -36,10 +36,10 @@ namespace simhost::serve {
 
 namespace {
 
-using quobrell::THostInterface;
-using quobrell::THostProc;
-using quobrell::TUserData;
-namespace Entry = quobrell::Entry;
+using zelvane::THostInterface;
+using zelvane::THostProc;
+using zelvane::TUserData;
+namespace Entry = zelvane::Entry;
 
 constexpr DWORD ProbeMilliseconds = 1000;
 constexpr std::size_t ReadSize = 4096;
@@ -381,7 +381,7 @@ std::uint8_t IsOnlineCall(std::uint32_t context, std::int32_t channel)
 }
 
 template <std::size_t Capacity>
-void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
+void Put(zelvane::TCountedString<Capacity>& field, std::string_view text)
 {
     const std::size_t length = text.size() < Capacity ? text.size() : Capacity;
     field.Length = static_cast<std::uint8_t>(length);
@@ -489,9 +489,9 @@ struct ServeServed {
 
 THostInterface Record(std::int32_t channel)
 {
-    static const std::array<THostProc, quobrell::HostCallbackCount> procs = HostEntries<ServeServed>::Procs();
+    static const std::array<THostProc, zelvane::HostCallbackCount> procs = HostEntries<ServeServed>::Procs();
     THostInterface record{};
-    for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
+    for (std::size_t k = 0; zelvane::THostCallback& entry : record.Callbacks) {
         entry = {procs.at(k), SimulatedHost::ContextFor(k, channel)};
         ++k;
     }

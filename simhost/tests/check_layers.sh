@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # No file of the checker includes from a layer above its own: the order is
 # the numbered list in simhost/check/LAYERS.md, the top is the folder itself.
-# Usage: check_layers.sh [CHECK_FOLDER]
+# Nothing of the simulator includes Quobrell's own boundary/: the host's
+# contract is the kit's.
+# Usage: check_layers.sh [CHECK_FOLDER [SIMHOST_FOLDER]]
 set -uo pipefail
 here=$(dirname "$0")
 # shellcheck source=tests/problems.sh
 source "$here/../../tests/problems.sh"
 check=${1:-$here/../check}
+simulator=${2:-$check/..}
 
 declare -A rank
 n=0
@@ -39,5 +42,10 @@ for file in "$check"/*.h "$check"/*.cpp "$check"/*/*.h "$check"/*/*.cpp; do
     problem "$relative includes a checker file by a bare name"
   fi
 done
+while IFS= read -r line; do
+  problem "${line#"$simulator"/} includes Quobrell's boundary/: take the host's contract from simhost/contract.h"
+done < <(grep -rEn --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' --include='*.rc' --include='*.in' \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?boundary/' "$simulator")
+
 ((problems == 0)) || exit 1
-echo "the checker's includes keep its $n layers' order"
+echo "the checker's includes keep its $n layers' order; nothing of the simulator includes boundary/"

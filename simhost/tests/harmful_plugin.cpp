@@ -12,19 +12,19 @@
 #include <cstring>
 
 #include "boundary/host_calls.h"
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace {
 
-using quobrell::THostInterface;
+using zelvane::THostInterface;
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::array<THostInterface*, quobrell::InstanceCount> Instances{};
+std::array<THostInterface*, zelvane::InstanceCount> Instances{};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool InTable(std::int32_t channel)
 {
-    return channel >= 0 && channel < quobrell::InstanceCount;
+    return channel >= 0 && channel < zelvane::InstanceCount;
 }
 
 THostInterface* NewInstance()
@@ -94,14 +94,14 @@ __attribute__((force_align_arg_pointer, noinline, target("sse2"))) int Summed()
 
 extern "C" {
 
-std::uint8_t QUOBRELL_STDCALL IsCalled()
+std::uint8_t ZV_STDCALL IsCalled()
 {
     return std::any_of(Instances.begin(), Instances.end(), [](const THostInterface* instance) { return instance != nullptr; })
                ? 1
                : 0;
 }
 
-std::uint32_t QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
+std::uint32_t ZV_STDCALL Create(std::int32_t channel, THostInterface host)
 {
 #ifdef HARM_KEEPS_MEMORY
     // A megabyte a command, kept for good.
@@ -126,7 +126,7 @@ std::uint32_t QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
     return slot != nullptr ? 1 : 0;
 }
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
     if (!InTable(channel) || Instances.at(static_cast<std::size_t>(channel)) == nullptr) {
         return;
@@ -134,9 +134,9 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
     const THostInterface& host = *Instances.at(static_cast<std::size_t>(channel));
 #ifdef HARM_UNUSUAL
     const char probed = Probed();
-    quobrell::SendLine(host.Callbacks, probed == 'r' && Summed() == 8 ? "unusual, and right" : "wrong");
+    zelvane::SendLine(host.Callbacks, probed == 'r' && Summed() == 8 ? "unusual, and right" : "wrong");
 #else
-    const char* reply = quobrell::InputLine(host.Callbacks, "?");
+    const char* reply = zelvane::InputLine(host.Callbacks, "?");
     std::array<char, 256> copy{};
     if (reply != nullptr) {
         std::strncpy(copy.data(), reply, copy.size() - 1);
@@ -159,11 +159,11 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
 #ifdef HARM_LEAKS_HANDLES
     CreateEventA(nullptr, TRUE, FALSE, nullptr);
 #endif
-    quobrell::SendLine(host.Callbacks, copy[0] == '\0' ? "nothing" : copy.data());
+    zelvane::SendLine(host.Callbacks, copy[0] == '\0' ? "nothing" : copy.data());
 #endif
 }
 
-void QUOBRELL_STDCALL Free(std::int32_t channel)
+void ZV_STDCALL Free(std::int32_t channel)
 {
     if (InTable(channel)) {
         THostInterface*& slot = Instances.at(static_cast<std::size_t>(channel));
@@ -174,26 +174,26 @@ void QUOBRELL_STDCALL Free(std::int32_t channel)
     }
 }
 
-void QUOBRELL_STDCALL Setup() {}
+void ZV_STDCALL Setup() {}
 
-const char* QUOBRELL_STDCALL Information()
+const char* ZV_STDCALL Information()
 {
     return "A plug-in for the checker's tests";
 }
 
-void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
+void ZV_STDCALL InstallInformation(zelvane::TInstallInformation* record)
 {
     std::memset(record, 0, sizeof *record);
 }
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     return "Harmful";
 }
 
 #ifdef HARM_UNUSUAL
 // An export the host does not ask for.
-int QUOBRELL_STDCALL Helper()
+int ZV_STDCALL Helper()
 {
     return 1;
 }

@@ -13,9 +13,9 @@
 namespace simhost::testing {
 namespace {
 
-using quobrell::THostInterface;
-using quobrell::TUserData;
-namespace Entry = quobrell::Entry;
+using zelvane::THostInterface;
+using zelvane::TUserData;
+namespace Entry = zelvane::Entry;
 
 // Lines typed in advance; complaints go to standard error, where a death
 // test looks for them.
@@ -61,30 +61,30 @@ public:
 
     void SendLine(const char* text, std::uint32_t context = 0) const
     {
-        Proc<quobrell::TSendLineProc>(Entry::SendLine)(Or(context, Entry::SendLine), text);
+        Proc<zelvane::TSendLineProc>(Entry::SendLine)(Or(context, Entry::SendLine), text);
     }
     std::string InputLine(const char* prompt, std::uint32_t context = 0) const
     {
-        const char* reply = Proc<quobrell::TInputLineProc>(Entry::InputLine)(Or(context, Entry::InputLine), prompt);
+        const char* reply = Proc<zelvane::TInputLineProc>(Entry::InputLine)(Or(context, Entry::InputLine), prompt);
         return reply == nullptr ? "(null)" : reply;
     }
     [[nodiscard]] unsigned IsOnline(std::int32_t channel, std::uint32_t context = 0) const
     {
-        return Proc<quobrell::TIsOnlineProc>(Entry::IsOnline)(Or(context, Entry::IsOnline), channel);
+        return Proc<zelvane::TIsOnlineProc>(Entry::IsOnline)(Or(context, Entry::IsOnline), channel);
     }
     void GetUserData(TUserData* result, std::int32_t channel, std::uint32_t context = 0) const
     {
-        Proc<quobrell::TGetUserDataProc>(Entry::GetUserData)(result, Or(context, Entry::GetUserData), channel);
+        Proc<zelvane::TGetUserDataProc>(Entry::GetUserData)(result, Or(context, Entry::GetUserData), channel);
     }
     void SendTelegram(std::int32_t channel, const char* sender, const char* message, std::uint32_t context = 0) const
     {
-        Proc<quobrell::TSendTelegramProc>(Entry::SendTelegram)(Or(context, Entry::SendTelegram), channel, sender,
+        Proc<zelvane::TSendTelegramProc>(Entry::SendTelegram)(Or(context, Entry::SendTelegram), channel, sender,
                                                                 message);
     }
     // An entry called as if it took only the context.
     void Other(std::size_t entry) const
     {
-        using Proc1 = void(QUOBRELL_STDCALL*)(std::uint32_t);
+        using Proc1 = void(ZV_STDCALL*)(std::uint32_t);
         Proc<Proc1>(entry)(Context(entry));
     }
 
@@ -215,12 +215,12 @@ TEST(SimhostHost, GivesEveryEntryOfEveryChannelItsOwnContext)
     for (const std::int32_t channel : {5, 7}) {
         SimulatedHost host(board, channel, terminal, false);
         const THostInterface record = host.Record();
-        for (const quobrell::THostCallback& entry : record.Callbacks) {
+        for (const zelvane::THostCallback& entry : record.Callbacks) {
             EXPECT_NE(entry.Proc, nullptr);
             contexts.insert(entry.Context);
         }
     }
-    EXPECT_EQ(contexts.size(), 2 * quobrell::HostCallbackCount);
+    EXPECT_EQ(contexts.size(), 2 * zelvane::HostCallbackCount);
 }
 
 TEST(SimhostHost, KeepsAFaultForEachCallAgainstItsRules)

@@ -22,9 +22,9 @@
 
 namespace simhost::check {
 
-using quobrell::THostProc;
-using quobrell::TUserData;
-namespace Entry = quobrell::Entry;
+using zelvane::THostProc;
+using zelvane::TUserData;
+namespace Entry = zelvane::Entry;
 
 namespace {
 
@@ -146,7 +146,7 @@ struct CheckServed {
 };
 
 template <std::size_t Capacity>
-void Put(quobrell::TCountedString<Capacity>& field, std::string_view text)
+void Put(zelvane::TCountedString<Capacity>& field, std::string_view text)
 {
     field.Length = static_cast<std::uint8_t>(text.size());
     std::memcpy(field.Text, text.data(), text.size());
@@ -286,10 +286,10 @@ std::string Hex4(std::uint32_t value)
     return "0x" + HexWord(value).substr(6);
 }
 
-quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
+zelvane::THostInterface CheckHost::RecordFor(std::int32_t channel)
 {
     static const bool routed = [] {
-        const std::array<THostProc, quobrell::HostCallbackCount> procs = HostEntries<CheckServed>::Procs();
+        const std::array<THostProc, zelvane::HostCallbackCount> procs = HostEntries<CheckServed>::Procs();
         for (std::size_t k = 0; k < procs.size(); ++k) {
             QuobrellEntryTargets[k] = procs.at(k);  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
         }
@@ -297,11 +297,11 @@ quobrell::THostInterface CheckHost::RecordFor(std::int32_t channel)
     }();
     (void)routed;
     const std::uint32_t generation = generation_[channel]++;
-    quobrell::THostInterface record{};
+    zelvane::THostInterface record{};
     // What the host keeps after the entries, never for the plug-in.
     pattern_.Fill(reinterpret_cast<char*>(record.Unused), sizeof record.Unused,
-                  static_cast<std::size_t>(quobrell::ScannedChannelCount) * 4);
-    for (std::size_t k = 0; quobrell::THostCallback& entry : record.Callbacks) {
+                  static_cast<std::size_t>(zelvane::ScannedChannelCount) * 4);
+    for (std::size_t k = 0; zelvane::THostCallback& entry : record.Callbacks) {
         const std::uint32_t context =
             SimulatedHost::ContextFor(k, ContextChannel(channel)) + generation * GenerationStep;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
@@ -504,7 +504,7 @@ std::uint32_t CheckHost::IsOnline(std::uint32_t context, std::int32_t channel)
     Observe(Entry::IsOnline, context);
     CheckChannel(Entry::IsOnline, channel);
     const bool online =
-        channel >= 0 && channel <= quobrell::LastScannedChannel && answers_.Online.at(static_cast<std::size_t>(channel));
+        channel >= 0 && channel <= zelvane::LastScannedChannel && answers_.Online.at(static_cast<std::size_t>(channel));
     const std::uint32_t answer = online ? answers_.OnlineAnswer : 0;
     answered_[channel] = answer & 0xFFU;
     return answer;
@@ -523,7 +523,7 @@ void CheckHost::GetUserData(TUserData* result, std::uint32_t context, std::int32
         Breaks(HostRule::Text, EntryName(Entry::GetUserData) + " was given a null result buffer");
         return;
     }
-    const bool known = channel >= 0 && channel <= quobrell::LastScannedChannel;
+    const bool known = channel >= 0 && channel <= zelvane::LastScannedChannel;
     const TUserData user = known ? answers_.Users.at(static_cast<std::size_t>(channel)) : User("", "", "");
     // As a host writes it: a buffer too small crashes here, and is named.
     const HostTouch touch(result, sizeof *result, "entry 13 GetUserData a result buffer");

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 #include "simhost/check/harness/pattern.h"
 #include "simhost/check/harness/replies.h"
 #include "simhost/host_rules.h"
@@ -44,9 +44,9 @@ struct HostAnswers {
     // The bytes after each count, and those never read, filled with the
     // check's pattern; off for a board whose counts are over capacity.
     bool Filled = true;
-    std::array<bool, quobrell::ScannedChannelCount> Online{};
+    std::array<bool, zelvane::ScannedChannelCount> Online{};
     std::uint32_t OnlineAnswer = 1;  // all 32 bits of EAX
-    std::array<quobrell::TUserData, quobrell::ScannedChannelCount> Users{};
+    std::array<zelvane::TUserData, zelvane::ScannedChannelCount> Users{};
     bool ReplyReadOnly = false;  // a write into the reply then crashes, named
 };
 
@@ -73,7 +73,7 @@ public:
 
     // The record for Create on a channel, with contexts of its own: a
     // second Create for a channel gets new ones, and only those are right.
-    [[nodiscard]] quobrell::THostInterface RecordFor(std::int32_t channel);
+    [[nodiscard]] zelvane::THostInterface RecordFor(std::int32_t channel);
     // The channel whose export runs now, and what it is: its latest
     // record's contexts are the right ones; none between export calls.
     // Each export call starts with no IsOnline answer known, and ends the
@@ -89,7 +89,7 @@ public:
     void SendLine(std::uint32_t context, const char* text);
     const char* InputLine(std::uint32_t context, const char* prompt);
     std::uint32_t IsOnline(std::uint32_t context, std::int32_t channel);
-    void GetUserData(quobrell::TUserData* result, std::uint32_t context, std::int32_t channel);
+    void GetUserData(zelvane::TUserData* result, std::uint32_t context, std::int32_t channel);
     void SendTelegram(std::uint32_t context, std::int32_t channel, const char* sender, const char* message);
 
 private:
@@ -124,7 +124,7 @@ private:
     // IsOnline's answers in AL within this export call, by channel.
     std::map<std::int32_t, std::uint32_t> answered_;
     // The user records GetUserData wrote within this export call.
-    std::vector<const quobrell::TUserData*> userRecords_;
+    std::vector<const zelvane::TUserData*> userRecords_;
     std::array<std::string, static_cast<std::size_t>(HostRule::Count)> first_;
     std::array<std::size_t, static_cast<std::size_t>(HostRule::Count)> count_{};
 };

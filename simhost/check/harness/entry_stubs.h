@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace simhost::check {
 
@@ -30,8 +30,8 @@ inline constexpr std::size_t EntryStubCount = 24;
 extern "C" {
 extern simhost::check::EntryState QuobrellEntryState;
 // Where stub k goes on to; set before the plug-in can call it.
-extern quobrell::THostProc QuobrellEntryTargets[simhost::check::EntryStubCount];
+extern zelvane::THostProc QuobrellEntryTargets[simhost::check::EntryStubCount];
 // What the record gives the plug-in instead of the entry itself.
-extern const quobrell::THostProc QuobrellEntryStubs[simhost::check::EntryStubCount];
+extern const zelvane::THostProc QuobrellEntryStubs[simhost::check::EntryStubCount];
 }
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

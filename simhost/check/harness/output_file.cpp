@@ -44,4 +44,19 @@ std::optional<std::string> OutputFile::Write(std::string_view bytes)
     return std::nullopt;
 }
 
+Result<Outputs> OpenOutputs(std::initializer_list<const std::optional<std::string>*> names)
+{
+    Outputs outputs;
+    for (const std::optional<std::string>* named : names) {
+        if (named->has_value()) {
+            Result<OutputFile> output = OutputFile::Create(**named);
+            if (!output.Ok()) {
+                return Result<Outputs>::Failure("cannot write \"" + **named + "\": " + output.Problem());
+            }
+            outputs.emplace_back(named, std::move(output.Value()));
+        }
+    }
+    return outputs;
+}
+
 }  // namespace simhost::check

@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "simhost/result.h"
 
@@ -30,5 +33,12 @@ private:
     explicit OutputFile(HANDLE file) : file_(file) {}
     HANDLE file_ = INVALID_HANDLE_VALUE;
 };
+
+// The files named (a name left empty is not asked for), each created before
+// any check runs, beside the name it was opened under.
+using Outputs = std::vector<std::pair<const std::optional<std::string>*, OutputFile>>;
+
+// The first that cannot be written is the problem, with its name.
+[[nodiscard]] Result<Outputs> OpenOutputs(std::initializer_list<const std::optional<std::string>*> names);
 
 }  // namespace simhost::check

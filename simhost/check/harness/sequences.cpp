@@ -13,7 +13,7 @@ constexpr std::array<std::int32_t, 4> OddChannels{100, -1, 101, 1000};
 
 bool InTable(std::int32_t channel)
 {
-    return channel >= 0 && channel < quobrell::InstanceCount;
+    return channel >= 0 && channel < zelvane::InstanceCount;
 }
 
 std::int32_t TableChannel(SeededDraw& draw)
@@ -21,7 +21,7 @@ std::int32_t TableChannel(SeededDraw& draw)
     if (draw.Below(3) != 0) {
         return EdgeChannels.at(draw.Below(EdgeChannels.size()));
     }
-    return static_cast<std::int32_t>(draw.Below(quobrell::InstanceCount));
+    return static_cast<std::int32_t>(draw.Below(zelvane::InstanceCount));
 }
 
 class Maker {
@@ -164,7 +164,7 @@ std::uint8_t TableModel::IsCalled() const
 std::vector<std::int32_t> TableModel::LiveChannels() const
 {
     std::vector<std::int32_t> live;
-    for (std::int32_t channel = 0; channel < quobrell::InstanceCount; ++channel) {
+    for (std::int32_t channel = 0; channel < zelvane::InstanceCount; ++channel) {
         if (live_.at(static_cast<std::size_t>(channel))) {
             live.push_back(channel);
         }

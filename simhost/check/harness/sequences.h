@@ -48,7 +48,7 @@ public:
     [[nodiscard]] std::string Described() const;
 
 private:
-    std::array<bool, quobrell::InstanceCount> live_{};
+    std::array<bool, zelvane::InstanceCount> live_{};
 };
 
 // `steps` steps or a few more (a burst is never cut), starting and ending

@@ -309,7 +309,7 @@ std::uint8_t Session::IsCalled()
 
 std::uint32_t Session::Create(CheckHost& host, std::int32_t channel)
 {
-    const quobrell::THostInterface record = host.RecordFor(channel);
+    const zelvane::THostInterface record = host.RecordFor(channel);
     std::vector<std::uint32_t> words(1 + sizeof record / sizeof(std::uint32_t));
     words[0] = static_cast<std::uint32_t>(channel);
     std::memcpy(&words[1], &record, sizeof record);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "boundary/host_records.h"
 #include "simhost/check/harness/check_host.h"
 #include "simhost/check/words/exports.h"
+#include "simhost/contract.h"
 
 namespace simhost::check {
 

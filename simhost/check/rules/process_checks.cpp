@@ -21,7 +21,7 @@ namespace simhost::check {
 
 namespace {
 
-using quobrell::TInstallInformation;
+using zelvane::TInstallInformation;
 
 Verdict Pass(std::string seen = {})
 {
@@ -196,11 +196,11 @@ namespace {
 // turn: nothing may come for a channel after its Free.
 Verdict EveryChannel(Session& session, CheckHost& host)
 {
-    for (std::int32_t channel = 0; channel < quobrell::InstanceCount; ++channel) {
+    for (std::int32_t channel = 0; channel < zelvane::InstanceCount; ++channel) {
         session.Create(host, channel);
     }
     const std::uint8_t during = session.IsCalled();
-    for (std::int32_t channel = 0; channel < quobrell::InstanceCount; ++channel) {
+    for (std::int32_t channel = 0; channel < zelvane::InstanceCount; ++channel) {
         session.Call(host, channel);
         session.Free(host, channel);
     }
@@ -286,7 +286,7 @@ Verdict UserDataOverCapacity(Session& session)
 {
     HostAnswers answers = OrdinaryBoard();
     answers.Filled = false;
-    for (quobrell::TUserData& user : answers.Users) {
+    for (zelvane::TUserData& user : answers.Users) {
         std::memset(&user, 'x', sizeof user);
         user.Id.Length = 0xFF;
         user.Handle.Length = 0xFF;
@@ -300,7 +300,7 @@ Verdict ChatOf101(Session& session)
     HostAnswers answers = OrdinaryBoard();
     for (std::size_t channel = 0; channel < answers.Users.size(); ++channel) {
         answers.Online.at(channel) = true;
-        quobrell::TUserData& user = answers.Users.at(channel);
+        zelvane::TUserData& user = answers.Users.at(channel);
         user = answers.Users.at(3);
         user.Activity.Length = 4;
         std::memcpy(user.Activity.Text, "Chat", 4);

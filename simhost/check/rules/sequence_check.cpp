@@ -93,7 +93,7 @@ Verdict SeededSequences(Session& session)
         case Export::Name: Keep(name, session.Name(), "Name() of " + at); break;
         case Export::Information: Keep(information, session.Information(), "Information() of " + at); break;
         case Export::InstallInformation: {
-            const GuardedBlock record(sizeof(quobrell::TInstallInformation), "the install record", GuardRead::Hazard);
+            const GuardedBlock record(sizeof(zelvane::TInstallInformation), "the install record", GuardRead::Hazard);
             session.InstallInformation(record.Data());
             break;
         }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace simhost::check {
 
@@ -26,7 +26,7 @@ inline constexpr std::array<PluginExport, 8> PluginExports{{
     {"IsCalled", 0, "exports.IsCalled", "conv.is_called_removes_0_bytes"},
     {"Call", 4, "exports.Call", "conv.call_removes_4_bytes"},
     {"Free", 4, "exports.Free", "conv.free_removes_4_bytes"},
-    {"Create", 4 + sizeof(quobrell::THostInterface), "exports.Create", "conv.create_removes_804_bytes"},
+    {"Create", 4 + sizeof(zelvane::THostInterface), "exports.Create", "conv.create_removes_804_bytes"},
     {"Setup", 0, "exports.Setup", "conv.setup_removes_0_bytes"},
     {"Information", 0, "exports.Information", "conv.information_removes_0_bytes"},
     {"InstallInformation", 4, "exports.InstallInformation", "conv.install_information_removes_4_bytes"},

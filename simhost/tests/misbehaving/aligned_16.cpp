@@ -3,7 +3,7 @@
 // within them; it faults only when the host entered at another alignment.
 #include "simhost/tests/misbehaving/plugin.h"
 
-extern "C" void QUOBRELL_STDCALL AlignedSetup();
+extern "C" void ZV_STDCALL AlignedSetup();
 asm(".globl _AlignedSetup@0\n_AlignedSetup@0:\n"
     "  subl $28, %esp\n  xorps %xmm0, %xmm0\n  movaps %xmm0, (%esp)\n  addl $28, %esp\n  ret\n");
 

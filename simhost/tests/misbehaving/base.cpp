@@ -23,24 +23,24 @@ static_assert(offsetof(Misbehaviour, isCalled) == 0 && offsetof(Misbehaviour, ca
               "the exports' jumps");
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::array<THostInterface, quobrell::InstanceCount> Records{};
-std::array<bool, quobrell::InstanceCount> Alive{};
+std::array<THostInterface, zelvane::InstanceCount> Records{};
+std::array<bool, zelvane::InstanceCount> Alive{};
 bool Started = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool InTable(std::int32_t channel)
 {
-    return channel >= 0 && channel < quobrell::InstanceCount;
+    return channel >= 0 && channel < zelvane::InstanceCount;
 }
 
 void SendLine(const THostInterface& host, const char* text)
 {
-    EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
+    EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
 }
 
 void SendTelegram(const THostInterface& host, std::int32_t channel, const char* text)
 {
-    EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram), channel,
+    EntryProc<zelvane::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram), channel,
                                                                       "me", text);
 }
 
@@ -88,7 +88,7 @@ void Command(std::int32_t channel)
     const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
     Case.greet(channel, host);
     const char* reply =
-        EntryProc<quobrell::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
+        EntryProc<zelvane::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
     const std::size_t length = Case.replyLength(reply);
     std::array<char, 256> message{};
     if (reply != nullptr) {
@@ -102,19 +102,19 @@ void Command(std::int32_t channel)
 
 }  // namespace
 
-std::uint8_t QUOBRELL_STDCALL KeptIsCalled()
+std::uint8_t ZV_STDCALL KeptIsCalled()
 {
     return std::any_of(Alive.begin(), Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
-void QUOBRELL_STDCALL KeptCall(std::int32_t channel)
+void ZV_STDCALL KeptCall(std::int32_t channel)
 {
     if (InTable(channel) && Alive.at(static_cast<std::size_t>(channel))) {
         Command(channel);
     }
 }
 
-void QUOBRELL_STDCALL KeptFree(std::int32_t channel)
+void ZV_STDCALL KeptFree(std::int32_t channel)
 {
     if (!InTable(channel)) {
         return;
@@ -123,7 +123,7 @@ void QUOBRELL_STDCALL KeptFree(std::int32_t channel)
     Case.forget(static_cast<std::size_t>(channel));
 }
 
-void* QUOBRELL_STDCALL KeptCreate(std::int32_t channel, THostInterface host)
+void* ZV_STDCALL KeptCreate(std::int32_t channel, THostInterface host)
 {
     Case.onCreate(channel);
     Started = true;
@@ -140,19 +140,19 @@ void* QUOBRELL_STDCALL KeptCreate(std::int32_t channel, THostInterface host)
     return &Records.at(slot);
 }
 
-void QUOBRELL_STDCALL KeptSetup() {}
+void ZV_STDCALL KeptSetup() {}
 
-const char* QUOBRELL_STDCALL KeptInformation()
+const char* ZV_STDCALL KeptInformation()
 {
     return "Breaks a rule\r\non purpose";
 }
 
-void QUOBRELL_STDCALL KeptInstallInformation(TInstallInformation* record)
+void ZV_STDCALL KeptInstallInformation(TInstallInformation* record)
 {
     std::memset(record, 0, sizeof *record);
 }
 
-const char* QUOBRELL_STDCALL KeptName()
+const char* ZV_STDCALL KeptName()
 {
     return "Misbehaving";
 }
@@ -178,12 +178,12 @@ std::size_t KeptReplyLength(const char* reply)
 
 std::int32_t KeptLastChannel(const Turn& /*turn*/)
 {
-    return quobrell::LastScannedChannel;
+    return zelvane::LastScannedChannel;
 }
 
 Scanned KeptScan(const Turn& turn)
 {
-    using IsOnlineWord = std::uint32_t(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
+    using IsOnlineWord = std::uint32_t(ZV_STDCALL*)(std::uint32_t context, std::int32_t channel);
     Scanned scanned{};
     const std::int32_t last = Case.lastChannel(turn);
     for (std::int32_t other = 0; other <= last; ++other) {
@@ -195,7 +195,7 @@ Scanned KeptScan(const Turn& turn)
         }
         TUserData user{};
         Case.beforeUserData(turn, other);
-        EntryProc<quobrell::TGetUserDataProc>(turn.host, Entry::GetUserData)(
+        EntryProc<zelvane::TGetUserDataProc>(turn.host, Entry::GetUserData)(
             &user, ContextOf(turn.host, Entry::GetUserData), other);
         Case.onUser(user, other);
         if (user.Activity.View() == "Chat") {

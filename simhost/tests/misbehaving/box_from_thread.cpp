@@ -14,7 +14,7 @@ DWORD WINAPI ShowBox(void* /*unused*/)
     return 0;
 }
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     HANDLE thread = CreateThread(nullptr, 0, &ShowBox, nullptr, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);

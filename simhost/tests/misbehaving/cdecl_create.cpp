@@ -1,7 +1,7 @@
 // Create as a cdecl function: it removes no arguments.
 #include "simhost/tests/misbehaving/plugin.h"
 
-extern "C" void* QUOBRELL_STDCALL CdeclCreate(std::int32_t channel, misbehaving::THostInterface host);
+extern "C" void* ZV_STDCALL CdeclCreate(std::int32_t channel, misbehaving::THostInterface host);
 // The rules' Create, entered as a cdecl function: its plain ret removes
 // nothing.
 extern "C" void* KeptCreateCdecl(std::int32_t channel, misbehaving::THostInterface host)

@@ -6,7 +6,7 @@ namespace {
 
 std::int32_t LastChannel(const Turn& turn)
 {
-    return turn.reply == nullptr ? 101 : quobrell::LastScannedChannel;
+    return turn.reply == nullptr ? 101 : zelvane::LastScannedChannel;
 }
 
 }  // namespace

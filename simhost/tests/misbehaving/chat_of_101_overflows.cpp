@@ -6,7 +6,7 @@ namespace {
 
 void AfterScan(const Turn& /*turn*/, const Scanned& scanned)
 {
-    if (scanned.inChat == quobrell::ScannedChannelCount) {
+    if (scanned.inChat == zelvane::ScannedChannelCount) {
         (void)Recurse(0);
     }
 }

@@ -8,7 +8,7 @@ namespace {
 void OnReply(const Turn& turn)
 {
     if (turn.reply == nullptr) {
-        EntryProc<quobrell::TSendLineProc>(turn.host, Entry::SendLine)(ContextOf(turn.host, Entry::InputLine),
+        EntryProc<zelvane::TSendLineProc>(turn.host, Entry::SendLine)(ContextOf(turn.host, Entry::InputLine),
                                                                        "no reply");
     }
 }

@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
     Crash(channel);
 }

@@ -3,8 +3,8 @@
 // reads the record from an address that is its first 4 bytes.
 #include "simhost/tests/misbehaving/plugin.h"
 
-extern "C" void* QUOBRELL_STDCALL ByReferenceCreate(std::int32_t channel, misbehaving::THostInterface host);
-extern "C" void* QUOBRELL_STDCALL ByReference(std::int32_t channel, const misbehaving::THostInterface* host)
+extern "C" void* ZV_STDCALL ByReferenceCreate(std::int32_t channel, misbehaving::THostInterface host);
+extern "C" void* ZV_STDCALL ByReference(std::int32_t channel, const misbehaving::THostInterface* host)
 {
     return misbehaving::KeptCreate(channel, *host);
 }

@@ -1,7 +1,7 @@
 // Setup returns with the direction flag set.
 #include "simhost/tests/misbehaving/plugin.h"
 
-extern "C" void QUOBRELL_STDCALL FlaggingSetup();
+extern "C" void ZV_STDCALL FlaggingSetup();
 asm(".globl _FlaggingSetup@0\n_FlaggingSetup@0:\n"
     "  std\n  ret\n");
 

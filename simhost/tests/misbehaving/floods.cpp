@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     static std::array<char, 65536> chunk{};
     chunk.fill('x');

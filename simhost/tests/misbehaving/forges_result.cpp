@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
         WriteTo(reinterpret_cast<HANDLE>(value), Forged, sizeof Forged - 1);  // NOLINT(performance-no-int-to-ptr)

@@ -5,7 +5,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     asm volatile("fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fld1\n fwait" ::: "memory");
 }

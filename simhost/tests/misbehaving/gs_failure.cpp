@@ -5,7 +5,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     TerminateProcess(GetCurrentProcess(), 0xC0000409);
 }

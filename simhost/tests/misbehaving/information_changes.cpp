@@ -9,7 +9,7 @@ namespace {
 
 std::array<char, 32> Text{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-const char* QUOBRELL_STDCALL Information()
+const char* ZV_STDCALL Information()
 {
     std::strcpy(Text.data(), "Idle");
     return Text.data();

@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-const char* QUOBRELL_STDCALL Information()
+const char* ZV_STDCALL Information()
 {
     return "Breaks \x81\x20 a rule";  // a lead byte without its trail
 }

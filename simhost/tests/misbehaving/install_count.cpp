@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL InstallInformation(TInstallInformation* record)
+void ZV_STDCALL InstallInformation(TInstallInformation* record)
 {
     KeptInstallInformation(record);
     record->Strings[1].Length = 17;

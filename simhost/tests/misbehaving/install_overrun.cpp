@@ -6,7 +6,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL InstallInformation(TInstallInformation* record)
+void ZV_STDCALL InstallInformation(TInstallInformation* record)
 {
     std::memset(record, 0, sizeof *record + 1);
 }

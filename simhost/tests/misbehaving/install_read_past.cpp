@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL InstallInformation(TInstallInformation* record)
+void ZV_STDCALL InstallInformation(TInstallInformation* record)
 {
     KeptInstallInformation(record);
     if (reinterpret_cast<volatile const unsigned char*>(record)[sizeof *record] == 0xFF) {

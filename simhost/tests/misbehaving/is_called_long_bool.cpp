@@ -2,8 +2,8 @@
 // result byte of 255.
 #include "simhost/tests/misbehaving/plugin.h"
 
-extern "C" std::uint8_t QUOBRELL_STDCALL LongBoolIsCalledByte();
-extern "C" std::uint32_t QUOBRELL_STDCALL LongBoolIsCalled()
+extern "C" std::uint8_t ZV_STDCALL LongBoolIsCalledByte();
+extern "C" std::uint32_t ZV_STDCALL LongBoolIsCalled()
 {
     return misbehaving::KeptIsCalled() != 0 ? 0xFFFFFFFFU : 0;
 }

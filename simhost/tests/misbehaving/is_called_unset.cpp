@@ -5,7 +5,7 @@
 namespace misbehaving {
 namespace {
 
-std::uint8_t QUOBRELL_STDCALL IsCalled()
+std::uint8_t ZV_STDCALL IsCalled()
 {
     return Started ? KeptIsCalled() : 1;
 }

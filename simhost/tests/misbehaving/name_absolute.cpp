@@ -5,7 +5,7 @@
 namespace misbehaving {
 namespace {
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     constexpr std::uintptr_t preferredBase = 0x15000000;
     static const char text[] = "Misbehaving";

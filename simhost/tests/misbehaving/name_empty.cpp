@@ -7,7 +7,7 @@ namespace {
 
 std::array<char, 16> Filled{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     return Filled.data();
 }

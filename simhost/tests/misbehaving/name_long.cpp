@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     return Long<1000000>();
 }

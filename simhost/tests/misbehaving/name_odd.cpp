@@ -5,7 +5,7 @@
 namespace misbehaving {
 namespace {
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     return "<b>&'Odd'</b> \x1b[31mred\x7f and words enough to pass the sixty columns of a quote";
 }

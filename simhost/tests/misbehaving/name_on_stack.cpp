@@ -7,7 +7,7 @@
 namespace misbehaving {
 namespace {
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     std::array<char, 16> text{};
     std::strcpy(text.data(), "Misbehaving");

@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
+void* ZV_STDCALL Create(std::int32_t channel, THostInterface host)
 {
     (void)KeptCreate(channel, host);
     return nullptr;

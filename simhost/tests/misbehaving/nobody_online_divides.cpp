@@ -7,7 +7,7 @@ namespace {
 
 void AfterScan(const Turn& turn, const Scanned& scanned)
 {
-    volatile int users = quobrell::ScannedChannelCount - scanned.absent;
+    volatile int users = zelvane::ScannedChannelCount - scanned.absent;
     SendLine(turn.host, (100 / users) > 50 ? "few" : "many");
 }
 

@@ -9,7 +9,7 @@ namespace {
 thread_local std::uint64_t CallsOnThisThread = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::uint64_t Divisor = 3;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
     CallsOnThisThread = (CallsOnThisThread + 1) / Divisor;
     KeptCall(channel);

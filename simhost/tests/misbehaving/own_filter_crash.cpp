@@ -9,7 +9,7 @@ LONG WINAPI QuietFilter(EXCEPTION_POINTERS* /*exception*/)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     WriteTo(GetStdHandle(STD_OUTPUT_HANDLE), Forged, sizeof Forged - 1);
     SetUnhandledExceptionFilter(&QuietFilter);

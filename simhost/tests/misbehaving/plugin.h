@@ -11,20 +11,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace misbehaving {
 
-namespace Entry = quobrell::Entry;
-using quobrell::THostInterface;
-using quobrell::TInstallInformation;
-using quobrell::TUserData;
+namespace Entry = zelvane::Entry;
+using zelvane::THostInterface;
+using zelvane::TInstallInformation;
+using zelvane::TUserData;
 
 // One record per channel of the table, kept from Create for Call, as a
 // plug-in must.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::array<THostInterface, quobrell::InstanceCount> Records;
-extern std::array<bool, quobrell::InstanceCount> Alive;
+extern std::array<THostInterface, zelvane::InstanceCount> Records;
+extern std::array<bool, zelvane::InstanceCount> Alive;
 extern bool Started;  // a Create has come
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -83,14 +83,14 @@ struct Scanned {
 // The plug-in's behaviour as the rules want it; a hook of the table below
 // calls the Kept one unless a case replaces it.
 extern "C" {  // for the cases' assembly
-std::uint8_t QUOBRELL_STDCALL KeptIsCalled();
-void QUOBRELL_STDCALL KeptCall(std::int32_t channel);
-void QUOBRELL_STDCALL KeptFree(std::int32_t channel);
-void* QUOBRELL_STDCALL KeptCreate(std::int32_t channel, THostInterface host);
-void QUOBRELL_STDCALL KeptSetup();
-const char* QUOBRELL_STDCALL KeptInformation();
-void QUOBRELL_STDCALL KeptInstallInformation(TInstallInformation* record);
-const char* QUOBRELL_STDCALL KeptName();
+std::uint8_t ZV_STDCALL KeptIsCalled();
+void ZV_STDCALL KeptCall(std::int32_t channel);
+void ZV_STDCALL KeptFree(std::int32_t channel);
+void* ZV_STDCALL KeptCreate(std::int32_t channel, THostInterface host);
+void ZV_STDCALL KeptSetup();
+const char* ZV_STDCALL KeptInformation();
+void ZV_STDCALL KeptInstallInformation(TInstallInformation* record);
+const char* ZV_STDCALL KeptName();
 }
 void KeptForget(std::size_t slot);
 void KeptGreet(std::int32_t channel, const THostInterface& host);
@@ -104,14 +104,14 @@ const char* KeptTelegramText(const Turn& turn);
 // it changes. The exports jump through the first eight, so that the host
 // enters exactly the hook's code, be it a case's own assembly.
 struct Misbehaviour {
-    std::uint8_t(QUOBRELL_STDCALL* isCalled)() = &KeptIsCalled;
-    void(QUOBRELL_STDCALL* call)(std::int32_t channel) = &KeptCall;
-    void(QUOBRELL_STDCALL* free)(std::int32_t channel) = &KeptFree;
-    void*(QUOBRELL_STDCALL* create)(std::int32_t channel, THostInterface host) = &KeptCreate;
-    void(QUOBRELL_STDCALL* setup)() = &KeptSetup;
-    const char*(QUOBRELL_STDCALL* information)() = &KeptInformation;
-    void(QUOBRELL_STDCALL* installInformation)(TInstallInformation* record) = &KeptInstallInformation;
-    const char*(QUOBRELL_STDCALL* name)() = &KeptName;
+    std::uint8_t(ZV_STDCALL* isCalled)() = &KeptIsCalled;
+    void(ZV_STDCALL* call)(std::int32_t channel) = &KeptCall;
+    void(ZV_STDCALL* free)(std::int32_t channel) = &KeptFree;
+    void*(ZV_STDCALL* create)(std::int32_t channel, THostInterface host) = &KeptCreate;
+    void(ZV_STDCALL* setup)() = &KeptSetup;
+    const char*(ZV_STDCALL* information)() = &KeptInformation;
+    void(ZV_STDCALL* installInformation)(TInstallInformation* record) = &KeptInstallInformation;
+    const char*(ZV_STDCALL* name)() = &KeptName;
     // Inside Create: at its start; for a channel outside the table; for a
     // channel that has an instance already, whether the new record
     // replaces the old. Inside Free: what becomes of the channel's record.

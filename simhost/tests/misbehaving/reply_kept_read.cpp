@@ -6,7 +6,7 @@ namespace {
 
 void AfterScan(const Turn& turn, const Scanned& scanned)
 {
-    if (scanned.absent == quobrell::ScannedChannelCount && turn.reply != nullptr) {
+    if (scanned.absent == zelvane::ScannedChannelCount && turn.reply != nullptr) {
         SendLine(turn.host, turn.reply[0] == '\0' ? "nobody" : "nobody got it");
     }
 }

@@ -4,7 +4,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     for (volatile bool waiting = true; waiting;) {
     }

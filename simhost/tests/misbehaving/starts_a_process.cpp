@@ -7,7 +7,7 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     static bool once = false;
     if (once) {

@@ -11,7 +11,7 @@ DWORD WINAPI LateWork(void* /*unused*/)
     return 0;  // into code that is no longer there
 }
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     CloseHandle(CreateThread(nullptr, 0, &LateWork, nullptr, 0, nullptr));
 }

@@ -4,9 +4,9 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
-    using TwoArguments = void(QUOBRELL_STDCALL*)(std::uint32_t context, std::int32_t channel);
+    using TwoArguments = void(ZV_STDCALL*)(std::uint32_t context, std::int32_t channel);
     if (InTable(channel)) {
         const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
         EntryProc<TwoArguments>(host, 5)(ContextOf(host, 5), channel);

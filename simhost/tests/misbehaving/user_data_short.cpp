@@ -13,7 +13,7 @@ void BeforeUserData(const Turn& turn, std::int32_t channel)
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the host writes there
     static void* const page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     auto* shortBuffer = reinterpret_cast<TUserData*>(static_cast<char*>(page) + 4096 - 40);
-    EntryProc<quobrell::TGetUserDataProc>(turn.host, Entry::GetUserData)(
+    EntryProc<zelvane::TGetUserDataProc>(turn.host, Entry::GetUserData)(
         shortBuffer, ContextOf(turn.host, Entry::GetUserData), channel);
 }
 

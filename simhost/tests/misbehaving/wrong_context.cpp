@@ -4,12 +4,12 @@
 namespace misbehaving {
 namespace {
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
     if (InTable(channel)) {
         const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
-        EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "mixed up");
-        EntryProc<quobrell::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::SendTelegram), 64);
+        EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::InputLine), "mixed up");
+        EntryProc<zelvane::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::SendTelegram), 64);
     }
 }
 

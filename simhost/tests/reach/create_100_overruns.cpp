@@ -6,10 +6,10 @@ namespace {
 
 void* Overruns(std::int32_t channel, const reach::THostInterface& host)
 {
-    if (channel < 0 || channel > quobrell::InstanceCount) {
+    if (channel < 0 || channel > zelvane::InstanceCount) {
         return nullptr;
     }
-    const auto slot = static_cast<std::size_t>(channel % quobrell::InstanceCount);
+    const auto slot = static_cast<std::size_t>(channel % zelvane::InstanceCount);
     reach::Records.at(slot) = host;
     reach::Alive.at(slot) = true;
     return &reach::Records.at(slot);
@@ -17,16 +17,16 @@ void* Overruns(std::int32_t channel, const reach::THostInterface& host)
 
 void Folded(std::int32_t channel)
 {
-    if (channel >= 0 && channel <= quobrell::InstanceCount &&
-        reach::Alive.at(static_cast<std::size_t>(channel % quobrell::InstanceCount))) {
-        reach::Command(channel % quobrell::InstanceCount);
+    if (channel >= 0 && channel <= zelvane::InstanceCount &&
+        reach::Alive.at(static_cast<std::size_t>(channel % zelvane::InstanceCount))) {
+        reach::Command(channel % zelvane::InstanceCount);
     }
 }
 
 void FreeFolded(std::int32_t channel)
 {
-    if (channel >= 0 && channel <= quobrell::InstanceCount) {
-        reach::Alive.at(static_cast<std::size_t>(channel % quobrell::InstanceCount)) = false;
+    if (channel >= 0 && channel <= zelvane::InstanceCount) {
+        reach::Alive.at(static_cast<std::size_t>(channel % zelvane::InstanceCount)) = false;
     }
 }
 

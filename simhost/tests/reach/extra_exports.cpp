@@ -2,11 +2,11 @@
 #include "plugin_base.h"
 
 extern "C" {
-std::uint32_t QUOBRELL_STDCALL Version()
+std::uint32_t ZV_STDCALL Version()
 {
     return 0x00010002;
 }
-std::int32_t QUOBRELL_STDCALL DllCanUnloadNow()
+std::int32_t ZV_STDCALL DllCanUnloadNow()
 {
     return 0;
 }

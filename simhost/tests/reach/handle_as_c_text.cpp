@@ -11,7 +11,7 @@ void Greets(std::int32_t channel)
     }
     const reach::THostInterface& host = reach::Records.at(static_cast<std::size_t>(channel));
     struct {
-        quobrell::TUserData User;
+        zelvane::TUserData User;
         char End;  // cppcheck-suppress unusedStructMember ; a NUL after the record, as a stack often holds one
     } data{};
     reach::GetUserData(host, &data.User, channel);

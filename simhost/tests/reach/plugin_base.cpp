@@ -7,11 +7,11 @@
 
 namespace reach {
 
-namespace Entry = quobrell::Entry;
+namespace Entry = zelvane::Entry;
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::array<THostInterface, quobrell::InstanceCount> Records{};
-std::array<bool, quobrell::InstanceCount> Alive{};
+std::array<THostInterface, zelvane::InstanceCount> Records{};
+std::array<bool, zelvane::InstanceCount> Alive{};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
@@ -32,27 +32,27 @@ std::uint32_t ContextOf(const THostInterface& host, std::size_t entry)
 
 bool InTable(std::int32_t channel)
 {
-    return channel >= 0 && channel < quobrell::InstanceCount;
+    return channel >= 0 && channel < zelvane::InstanceCount;
 }
 
 void SendLine(const THostInterface& host, const char* text)
 {
-    EntryProc<quobrell::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
+    EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
 }
 
 const char* InputLine(const THostInterface& host, const char* prompt)
 {
-    return EntryProc<quobrell::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), prompt);
+    return EntryProc<zelvane::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), prompt);
 }
 
 std::uint8_t IsOnline(const THostInterface& host, std::int32_t channel)
 {
-    return EntryProc<quobrell::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::IsOnline), channel);
+    return EntryProc<zelvane::TIsOnlineProc>(host, Entry::IsOnline)(ContextOf(host, Entry::IsOnline), channel);
 }
 
-void GetUserData(const THostInterface& host, quobrell::TUserData* user, std::int32_t channel)
+void GetUserData(const THostInterface& host, zelvane::TUserData* user, std::int32_t channel)
 {
-    EntryProc<quobrell::TGetUserDataProc>(host, Entry::GetUserData)(user, ContextOf(host, Entry::GetUserData),
+    EntryProc<zelvane::TGetUserDataProc>(host, Entry::GetUserData)(user, ContextOf(host, Entry::GetUserData),
                                                                     channel);
 }
 
@@ -66,14 +66,14 @@ void Command(std::int32_t channel)
         message.at(k) = reply[k];  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     }
     SendLine(host, message.data());
-    for (std::int32_t other = 0; other <= quobrell::LastScannedChannel; ++other) {
+    for (std::int32_t other = 0; other <= zelvane::LastScannedChannel; ++other) {
         if (IsOnline(host, other) != 1) {
             continue;
         }
-        quobrell::TUserData user{};
+        zelvane::TUserData user{};
         GetUserData(host, &user, other);
         if (user.Activity.View() == "Chat") {
-            EntryProc<quobrell::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
+            EntryProc<zelvane::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram),
                                                                               other, "me", message.data());
         }
     }
@@ -94,7 +94,7 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
     return TRUE;
 }
 
-std::uint8_t QUOBRELL_STDCALL IsCalled()
+std::uint8_t ZV_STDCALL IsCalled()
 {
     if (CaseHooks.IsCalled != nullptr) {
         return CaseHooks.IsCalled();
@@ -102,29 +102,29 @@ std::uint8_t QUOBRELL_STDCALL IsCalled()
     return std::any_of(reach::Alive.begin(), reach::Alive.end(), [](bool alive) { return alive; }) ? 1 : 0;
 }
 
-void QUOBRELL_STDCALL Setup()
+void ZV_STDCALL Setup()
 {
     if (CaseHooks.Setup != nullptr) {
         CaseHooks.Setup();
     }
 }
 
-const char* QUOBRELL_STDCALL Name()
+const char* ZV_STDCALL Name()
 {
     return CaseHooks.Name != nullptr ? CaseHooks.Name() : "Reaching";
 }
 
-const char* QUOBRELL_STDCALL Information()
+const char* ZV_STDCALL Information()
 {
     return "Keeps the rules but one";
 }
 
-void QUOBRELL_STDCALL InstallInformation(quobrell::TInstallInformation* record)
+void ZV_STDCALL InstallInformation(zelvane::TInstallInformation* record)
 {
     std::memset(record, 0, sizeof *record);
 }
 
-void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
+void* ZV_STDCALL Create(std::int32_t channel, THostInterface host)
 {
     if (CaseHooks.Create != nullptr) {
         return CaseHooks.Create(channel, host);
@@ -138,7 +138,7 @@ void* QUOBRELL_STDCALL Create(std::int32_t channel, THostInterface host)
     return &reach::Records.at(slot);
 }
 
-void QUOBRELL_STDCALL Call(std::int32_t channel)
+void ZV_STDCALL Call(std::int32_t channel)
 {
     if (CaseHooks.Call != nullptr) {
         CaseHooks.Call(channel);
@@ -147,7 +147,7 @@ void QUOBRELL_STDCALL Call(std::int32_t channel)
     }
 }
 
-void QUOBRELL_STDCALL Free(std::int32_t channel)
+void ZV_STDCALL Free(std::int32_t channel)
 {
     if (CaseHooks.Free != nullptr) {
         CaseHooks.Free(channel);

@@ -7,23 +7,23 @@
 #include <array>
 #include <cstdint>
 
-#include "boundary/host_records.h"
+#include "simhost/contract.h"
 
 namespace reach {
 
-using quobrell::THostInterface;
+using zelvane::THostInterface;
 
 // One record per channel, kept from Create for Call.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::array<THostInterface, quobrell::InstanceCount> Records;
-extern std::array<bool, quobrell::InstanceCount> Alive;
+extern std::array<THostInterface, zelvane::InstanceCount> Records;
+extern std::array<bool, zelvane::InstanceCount> Alive;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 [[nodiscard]] bool InTable(std::int32_t channel);
 void SendLine(const THostInterface& host, const char* text);
 [[nodiscard]] const char* InputLine(const THostInterface& host, const char* prompt);
 [[nodiscard]] std::uint8_t IsOnline(const THostInterface& host, std::int32_t channel);
-void GetUserData(const THostInterface& host, quobrell::TUserData* user, std::int32_t channel);
+void GetUserData(const THostInterface& host, zelvane::TUserData* user, std::int32_t channel);
 // The ordinary command: a greeting, one reply asked and echoed, the board
 // scanned, and the reply sent to everybody in the chat.
 void Command(std::int32_t channel);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::array<reach::THostInterface*, quobrell::InstanceCount> Pages{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<reach::THostInterface*, zelvane::InstanceCount> Pages{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void* InPages(std::int32_t channel, const reach::THostInterface& host)
 {
