@@ -11,10 +11,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "boundary/host_calls.h"
 #include "simhost/contract.h"
 
 namespace {
+
+// The two entries this plug-in calls, through its record as any plug-in
+// must.
+void SendLine(const zelvane::THostInterface& host, const char* text)
+{
+    const zelvane::THostCallback& entry = host.Callbacks[zelvane::Entry::SendLine];
+    reinterpret_cast<zelvane::TSendLineProc>(entry.Proc)(entry.Context, text);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+[[maybe_unused]] const char* InputLine(const zelvane::THostInterface& host, const char* prompt)
+{
+    const zelvane::THostCallback& entry = host.Callbacks[zelvane::Entry::InputLine];
+    return reinterpret_cast<zelvane::TInputLineProc>(entry.Proc)(entry.Context, prompt);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
 
 using zelvane::THostInterface;
 
@@ -134,9 +147,9 @@ void ZV_STDCALL Call(std::int32_t channel)
     const THostInterface& host = *Instances.at(static_cast<std::size_t>(channel));
 #ifdef HARM_UNUSUAL
     const char probed = Probed();
-    zelvane::SendLine(host.Callbacks, probed == 'r' && Summed() == 8 ? "unusual, and right" : "wrong");
+    SendLine(host, probed == 'r' && Summed() == 8 ? "unusual, and right" : "wrong");
 #else
-    const char* reply = zelvane::InputLine(host.Callbacks, "?");
+    const char* reply = InputLine(host, "?");
     std::array<char, 256> copy{};
     if (reply != nullptr) {
         std::strncpy(copy.data(), reply, copy.size() - 1);
@@ -159,7 +172,7 @@ void ZV_STDCALL Call(std::int32_t channel)
 #ifdef HARM_LEAKS_HANDLES
     CreateEventA(nullptr, TRUE, FALSE, nullptr);
 #endif
-    zelvane::SendLine(host.Callbacks, copy[0] == '\0' ? "nothing" : copy.data());
+    SendLine(host, copy[0] == '\0' ? "nothing" : copy.data());
 #endif
 }
 
