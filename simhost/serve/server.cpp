@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -257,12 +258,9 @@ void Trace(const PlugInHost* host, const std::string& call)
 PlugInHost* CallingHost()
 {
     const DWORD thread = GetCurrentThreadId();
-    for (const auto& host : Running->Hosts) {
-        if (host->ThreadId == thread) {
-            return host.get();
-        }
-    }
-    return nullptr;
+    const auto found = std::find_if(Running->Hosts.begin(), Running->Hosts.end(),
+                                    [&](const auto& host) { return host->ThreadId == thread; });
+    return found == Running->Hosts.end() ? nullptr : found->get();
 }
 
 void HostFault(PlugInHost& host, const std::string& what)
