@@ -160,7 +160,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view character)
             return std::nullopt;
         }
         constexpr unsigned bits = 6;
-        c = (c << bits) | (byte & 0x3Fu);
+        c = (c << bits) | (byte & 0x3FU);
     }
     if (c < smallest.at(length) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
         return std::nullopt;

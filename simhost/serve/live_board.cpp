@@ -60,11 +60,12 @@ Result<std::string> LiveBoard::Login(std::int32_t channel, std::string_view hand
     if (handle.front() == ' ' || handle.back() == ' ') {
         return Result<std::string>::Failure("a handle cannot start or end with a space");
     }
-    for (const BoardUser* user : Online()) {
-        if (user->Handle == handle) {
-            return Result<std::string>::Failure("that handle is already online (CH:" +
-                                                std::to_string(user->Channel) + ")");
-        }
+    const std::vector<const BoardUser*> online = Online();
+    const auto taken = std::find_if(online.begin(), online.end(),
+                                    [&](const BoardUser* user) { return user->Handle == handle; });
+    if (taken != online.end()) {
+        return Result<std::string>::Failure("that handle is already online (CH:" + std::to_string((*taken)->Channel) +
+                                            ")");
     }
     constexpr unsigned idCount = 10000;
     std::string id = std::to_string(nextId_);

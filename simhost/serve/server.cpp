@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -158,40 +159,50 @@ std::string Who(std::int32_t channel)
 // A UTF-8 text as the connection's terminal takes it: line ends as CR LF,
 // controls in caret form, a character code page 932 lacks as "?", IAC
 // doubled.
-std::string ForTerminal(const Connection& connection, std::string_view utf8)
+std::string LinesAndControls(std::string_view utf8)
 {
     std::string text;
     for (std::size_t at = 0; at < utf8.size(); ++at) {
         const auto c = static_cast<unsigned char>(utf8[at]);
-        if (c == '\n') {
-            text += "\r\n";
-        } else if (c == '\r') {
-            if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
-                continue;
-            }
+        const bool crLf = c == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n';
+        if (c == '\n' || (c == '\r' && !crLf)) {
             text += "\r\n";
         } else if (c < 0x20 || c == 0x7F) {
-            text += '^';
-            text += c == 0x7F ? '?' : static_cast<char>(c + '@');
+            text += c == '\r' ? std::string() : std::string{'^', c == 0x7F ? '?' : static_cast<char>(c + '@')};
         } else {
             text += static_cast<char>(c);
         }
     }
-    if (connection.Editor.GetCharset() == Charset::Cp932) {
-        std::string cp932;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t length = CharacterLength(Charset::Utf8, static_cast<unsigned char>(text[at]));
-            length = length == 0 ? 1 : length;
-            const std::string_view character = std::string_view(text).substr(at, length);
-            at += length;
-            if (character.size() == 1) {
-                cp932 += character;
-                continue;
-            }
-            const Result<std::string> converted = ToCp932(character);
-            cp932 += converted.Ok() ? converted.Value() : std::string("?");
+    return text;
+}
+
+// Each character as code page 932, "?" for one it lacks.
+std::string Cp932Characters(std::string_view utf8)
+{
+    std::string cp932;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = CharacterLength(Charset::Utf8, static_cast<unsigned char>(utf8[at]));
+        length = length == 0 ? 1 : length;
+        const std::string_view character = utf8.substr(at, length);
+        at += length;
+        if (character.size() == 1) {
+            cp932 += character;
+            continue;
         }
-        text.swap(cp932);
+        const Result<std::string> converted = ToCp932(character);
+        cp932 += converted.Ok() ? converted.Value() : std::string("?");
+    }
+    return cp932;
+}
+
+// A UTF-8 text as the connection's terminal takes it: line ends as CR LF,
+// controls in caret form, a character code page 932 lacks as "?", IAC
+// doubled.
+std::string ForTerminal(const Connection& connection, std::string_view utf8)
+{
+    std::string text = LinesAndControls(utf8);
+    if (connection.Editor.GetCharset() == Charset::Cp932) {
+        text = Cp932Characters(text);
     }
     std::string doubled;
     for (const char c : text) {
@@ -247,12 +258,9 @@ void Trace(const PlugInHost* host, const std::string& call)
 PlugInHost* CallingHost()
 {
     const DWORD thread = GetCurrentThreadId();
-    for (const auto& host : Running->Hosts) {
-        if (host->ThreadId == thread) {
-            return host.get();
-        }
-    }
-    return nullptr;
+    const auto found = std::find_if(Running->Hosts.begin(), Running->Hosts.end(),
+                                    [&](const auto& host) { return host->ThreadId == thread; });
+    return found == Running->Hosts.end() ? nullptr : found->get();
 }
 
 void HostFault(PlugInHost& host, const std::string& what)
@@ -499,8 +507,8 @@ THostInterface Record(std::int32_t channel)
 }
 
 struct Command {
-    PlugInHost* Host;
-    std::int32_t Channel;
+    PlugInHost* Host = nullptr;
+    std::int32_t Channel = 0;
     Ending Ended = Ending::Returned;
     bool Created = false;
 };
@@ -936,7 +944,7 @@ public:
         }
     }
     void TerminalType(std::string_view name) override { connection_.TerminalType = std::string(name); }
-    void WindowSize(unsigned width, unsigned height) override
+    void WindowSize(unsigned width, unsigned height) override  // NOLINT(bugprone-easily-swappable-parameters): the option's order
     {
         connection_.Width = width;
         connection_.Height = height;
@@ -1063,9 +1071,7 @@ DWORD Tend()
             Event("CH:" + std::to_string(c.Channel) + " " + c.Peer + " timed out before logging in");
             Close(c);
         }
-        if (c.Out.size() > OutputLimit) {
-            ending.push_back(&c);
-        } else if (c.At == Stage::Closing && c.Out.empty()) {
+        if (c.Out.size() > OutputLimit || (c.At == Stage::Closing && c.Out.empty())) {
             ending.push_back(&c);
         }
     }
@@ -1193,68 +1199,117 @@ bool StartPlugIns(Terminal& console)
     return true;
 }
 
+// The fd_set macros, once each.
+void Watch(SOCKET socket, fd_set& set)
+{
+    FD_SET(socket, &set);
+}
+
+bool Ready(SOCKET socket, fd_set& set)
+{
+    return FD_ISSET(socket, &set) != 0;
+}
+
+// What select waits for, and for how long at most.
+DWORD Sets(SOCKET listener, fd_set& reading, fd_set& writing)
+{
+    FD_ZERO(&reading);
+    FD_ZERO(&writing);
+    const Locked locked;
+    const DWORD wait = Tend();
+    Watch(listener, reading);
+    Watch(Running->Wake, reading);
+    for (auto& [channel, connection] : Running->Connections) {
+        if (!connection->Gone) {
+            Watch(connection->Socket, reading);
+            if (!connection->Out.empty()) {
+                Watch(connection->Socket, writing);
+            }
+        }
+    }
+    return wait;
+}
+
+void ServeConnection(std::int32_t channel, fd_set& reading, fd_set& writing)
+{
+    const auto found = Running->Connections.find(channel);
+    if (found == Running->Connections.end() || found->second->Gone) {
+        return;
+    }
+    const SOCKET socket = found->second->Socket;
+    if (Ready(socket, reading)) {
+        Read(*found->second);
+    }
+    // Reading may have ended it.
+    const auto still = Running->Connections.find(channel);
+    if (still != Running->Connections.end() && !still->second->Gone && Ready(socket, writing) &&
+        !still->second->Out.empty()) {
+        Write(*still->second);
+    }
+}
+
+void Handle(SOCKET listener, fd_set& reading, fd_set& writing)
+{
+    const Locked locked;
+    if (Ready(Running->Wake, reading)) {
+        InterlockedExchange(&Running->WakePending, 0);
+        std::array<char, 64> drain{};
+        while (recv(Running->Wake, drain.data(), static_cast<int>(drain.size()), 0) > 0) {
+        }
+    }
+    if (Ready(listener, reading)) {
+        Accept(listener);
+    }
+    std::vector<std::int32_t> channels;
+    for (auto& [channel, connection] : Running->Connections) {
+        channels.push_back(channel);
+    }
+    for (const std::int32_t channel : channels) {
+        ServeConnection(channel, reading, writing);
+    }
+}
+
 void Loop(SOCKET listener)
 {
     for (;;) {
         fd_set reading;
         fd_set writing;
-        FD_ZERO(&reading);
-        FD_ZERO(&writing);
-        DWORD wait = 0;
-        {
-            const Locked locked;
-            wait = Tend();
-            FD_SET(listener, &reading);
-            FD_SET(Running->Wake, &reading);
-            for (auto& [channel, connection] : Running->Connections) {
-                if (connection->Gone) {
-                    continue;
-                }
-                FD_SET(connection->Socket, &reading);
-                if (!connection->Out.empty()) {
-                    FD_SET(connection->Socket, &writing);
-                }
-            }
-        }
+        const DWORD wait = Sets(listener, reading, writing);
         timeval timeout{static_cast<long>(wait / 1000), static_cast<long>((wait % 1000) * 1000)};  // NOLINT(google-runtime-int)
         const int ready = select(0, &reading, &writing, nullptr, &timeout);
         if (Running->StopAsked != 0) {
             return;
         }
-        if (ready <= 0) {
-            continue;
-        }
-        const Locked locked;
-        if (FD_ISSET(Running->Wake, &reading)) {
-            InterlockedExchange(&Running->WakePending, 0);
-            std::array<char, 64> drain{};
-            while (recv(Running->Wake, drain.data(), static_cast<int>(drain.size()), 0) > 0) {
-            }
-        }
-        if (FD_ISSET(listener, &reading)) {
-            Accept(listener);
-        }
-        std::vector<std::int32_t> channels;
-        for (auto& [channel, connection] : Running->Connections) {
-            channels.push_back(channel);
-        }
-        for (const std::int32_t channel : channels) {
-            const auto found = Running->Connections.find(channel);
-            if (found == Running->Connections.end() || found->second->Gone) {
-                continue;
-            }
-            Connection& connection = *found->second;
-            const SOCKET socket = connection.Socket;
-            if (FD_ISSET(socket, &reading)) {
-                Read(connection);
-            }
-            const auto still = Running->Connections.find(channel);
-            if (still != Running->Connections.end() && !still->second->Gone && FD_ISSET(socket, &writing) &&
-                !still->second->Out.empty()) {
-                Write(*still->second);
-            }
+        if (ready > 0) {
+            Handle(listener, reading, writing);
         }
     }
+}
+
+int ServeWith(Server& server)
+{
+    const ServeSettings& settings = server.Settings;
+    Terminal& console = *server.Console;
+    std::uint16_t port = 0;
+    const SOCKET listener = Listen(settings, console, port);
+    if (listener == INVALID_SOCKET || !OpenWake()) {
+        return CannotServe;
+    }
+    if (!StartPlugIns(console)) {
+        Stop();
+        return RunFailed;
+    }
+    SetConsoleCtrlHandler(&ConsoleControl, TRUE);
+    if (settings.Address != "127.0.0.1") {
+        Event("note: listening on " + settings.Address + ", open to the network beyond this computer");
+    }
+    Event("listening on " + settings.Address + ":" + std::to_string(port) + " (Ctrl+C ends the board)");
+    Loop(listener);
+    closesocket(listener);
+    Stop();
+    SetConsoleCtrlHandler(&ConsoleControl, FALSE);
+    closesocket(server.Wake);
+    return RunCompleted;
 }
 
 }  // namespace
@@ -1278,27 +1333,10 @@ int Serve(const ServeSettings& settings, Terminal& console)
     server.Live = LiveBoard(settings.Background);
     InitializeCriticalSection(&server.Lock);
     Running = &server;
-    std::uint16_t port = 0;
-    const SOCKET listener = Listen(settings, console, port);
-    if (listener == INVALID_SOCKET || !OpenWake()) {
-        WSACleanup();
-        return CannotServe;
-    }
-    if (!StartPlugIns(console)) {
-        Stop();
-        return RunFailed;
-    }
-    SetConsoleCtrlHandler(&ConsoleControl, TRUE);
-    if (settings.Address != "127.0.0.1") {
-        Event("note: listening on " + settings.Address + ", open to the network beyond this computer");
-    }
-    Event("listening on " + settings.Address + ":" + std::to_string(port) + " (Ctrl+C ends the board)");
-    Loop(listener);
-    closesocket(listener);
-    Stop();
-    closesocket(server.Wake);
+    const int status = ServeWith(server);
+    Running = nullptr;
     WSACleanup();
-    return RunCompleted;
+    return status;
 }
 
 }  // namespace simhost::serve

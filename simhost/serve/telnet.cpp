@@ -77,7 +77,7 @@ bool TelnetParser::Remote(unsigned char option) const
 
 // The "Q method" of RFC 1143: a request for a state already held, or the
 // answer to the board's own request, is never answered again.
-void TelnetParser::Negotiate(unsigned char verb, unsigned char option, std::string& reply)
+void TelnetParser::Negotiate(unsigned char verb, unsigned char option, std::string& reply)  // NOLINT(bugprone-easily-swappable-parameters): the wire's order
 {
     const bool enable = verb == Will || verb == Do;
     const bool local = verb == Do || verb == Dont;
@@ -95,11 +95,9 @@ void TelnetParser::Negotiate(unsigned char verb, unsigned char option, std::stri
         }
     } else {
         if (q == Q::Yes) {
-            q = Q::No;
             Command(reply, no, option);
-        } else if (q != Q::No) {
-            q = Q::No;
         }
+        q = Q::No;
     }
     if (!local && option == telnet::TerminalType && before != Q::Yes && q == Q::Yes) {
         AskTerminalType(reply);
@@ -147,6 +145,28 @@ void TelnetParser::Byte(unsigned char byte, TelnetSink& sink)
     }
 }
 
+void TelnetParser::Subnegotiation(unsigned char byte, TelnetSink& sink, std::string& reply)
+{
+    if (state_ == State::Sb && byte == Iac) {
+        state_ = State::SbIac;
+        return;
+    }
+    if (state_ == State::SbIac && byte != Iac) {
+        // IAC SE ends it; IAC and anything else is broken: dropped.
+        if (byte == Se) {
+            EndSubnegotiation(sink, reply);
+        }
+        state_ = State::Data;
+        return;
+    }
+    state_ = State::Sb;
+    if (sbLength_ < sb_.size()) {
+        sb_.at(sbLength_++) = byte;
+    } else {
+        sbOverflow_ = true;
+    }
+}
+
 void TelnetParser::Feed(std::string_view bytes, TelnetSink& sink, std::string& reply)
 {
     for (const char c : bytes) {
@@ -183,26 +203,7 @@ void TelnetParser::Feed(std::string_view bytes, TelnetSink& sink, std::string& r
             state_ = State::Sb;
             break;
         case State::Sb:
-        case State::SbIac:
-            if (state_ == State::Sb && byte == Iac) {
-                state_ = State::SbIac;
-                break;
-            }
-            if (state_ == State::SbIac && byte != Iac) {
-                // IAC SE ends it; IAC and anything else is broken: dropped.
-                if (byte == Se) {
-                    EndSubnegotiation(sink, reply);
-                }
-                state_ = State::Data;
-                break;
-            }
-            state_ = State::Sb;
-            if (sbLength_ < sb_.size()) {
-                sb_.at(sbLength_++) = byte;
-            } else {
-                sbOverflow_ = true;
-            }
-            break;
+        case State::SbIac: Subnegotiation(byte, sink, reply); break;
         }
     }
 }

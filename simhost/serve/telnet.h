@@ -77,6 +77,7 @@ private:
     enum class State : std::uint8_t { Data, Iac, Verb, SbOption, Sb, SbIac };
 
     void Negotiate(unsigned char verb, unsigned char option, std::string& reply);
+    void Subnegotiation(unsigned char byte, TelnetSink& sink, std::string& reply);
     void EndSubnegotiation(TelnetSink& sink, std::string& reply);
     void Byte(unsigned char byte, TelnetSink& sink);
 

@@ -59,7 +59,7 @@ public:
     LineEditor editor;
 
 private:
-    void Check(const std::string& echo)
+    void Check(const std::string& echo) const
     {
         for (const char c : echo) {
             const auto byte = static_cast<unsigned char>(c);

@@ -80,7 +80,7 @@ TEST(TelnetParser, ReadsWhatClientsSend)
 {
     for (const TelnetCase& c : TelnetCases) {
         TelnetParser parser;
-        const std::string opening = parser.Opening();
+        (void)parser.Opening();
         Recorder events;
         std::string reply;
         for (const char* read : c.Reads) {
