@@ -301,10 +301,9 @@ std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table
     for (std::size_t k = 0; k < results.size(); ++k) {
         const Reported& reported = results[k];
         if (const Fault* fault = faultAt[k]) {
-            std::vector<std::string> others;
-            for (const std::size_t other : fault->Others) {
-                others.emplace_back(results[other].Row->Name);
-            }
+            std::vector<std::string> others(fault->Others.size());
+            std::transform(fault->Others.begin(), fault->Others.end(), others.begin(),
+                           [&](std::size_t other) { return std::string(results[other].Row->Name); });
             terminal.Write(CheckLines(results[fault->Lead]) + AlsoBrokeLine(others));
         } else if (reported.InGroupNote) {
             if (!grouped.empty() && reported.Row == grouped.front().Row) {

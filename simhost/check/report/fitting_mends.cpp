@@ -35,7 +35,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> Mends{{
 std::optional<std::string_view> FittingMend(std::string_view reason)
 {
     const auto* found =
-        std::find_if(Mends.begin(), Mends.end(), [&](const auto& mend) { return reason.find(mend.first) != reason.npos; });
+        std::find_if(Mends.begin(), Mends.end(),
+                     [&](const auto& mend) { return reason.find(mend.first) != std::string_view::npos; });
     return found == Mends.end() ? std::nullopt : std::optional<std::string_view>(found->second);
 }
 

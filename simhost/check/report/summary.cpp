@@ -11,22 +11,28 @@ std::string Counted(std::size_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// "3 of 57 checks broke, 1 fault (a, b, c and 1 more)".
+std::string BrokeHead(const Tally& tally)
+{
+    constexpr std::size_t named = 3;
+    std::string names;
+    for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
+        names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
+    }
+    if (tally.BrokeNames.size() > named) {
+        names += " and " + std::to_string(tally.BrokeNames.size() - named) + " more";
+    }
+    return std::to_string(tally.Broke) + " of " + Counted(tally.Total, "check", "checks") + " broke" +
+           (tally.Faults > 0 ? ", " + Counted(tally.Faults, "fault", "faults") : "") + " (" + names + ")";
+}
+
 }  // namespace
 
 std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds)
 {
     std::string head;
     if (tally.Broke > 0) {
-        constexpr std::size_t named = 3;
-        std::string names;
-        for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
-            names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
-        }
-        if (tally.BrokeNames.size() > named) {
-            names += " and " + std::to_string(tally.BrokeNames.size() - named) + " more";
-        }
-        head = std::to_string(tally.Broke) + " of " + Counted(tally.Total, "check", "checks") + " broke" +
-               (tally.Faults > 0 ? ", " + Counted(tally.Faults, "fault", "faults") : "") + " (" + names + ")";
+        head = BrokeHead(tally);
     } else if (tally.Skipped == 0 && tally.NotRun == 0) {
         head = tally.Total == 1 ? "the 1 check held" : "all " + std::to_string(tally.Total) + " checks held";
     } else {
