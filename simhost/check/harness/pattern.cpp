@@ -15,12 +15,12 @@ constexpr std::size_t Telling = 2;
 
 }  // namespace
 
+// FNV-1a: a check's name gives the same fill on every run.
 FillPattern::FillPattern(std::string_view check)
+    : base_(std::accumulate(check.begin(), check.end(), 0x811C9DC5U, [](std::uint32_t hash, char c) {
+          return (hash ^ static_cast<unsigned char>(c)) * 0x01000193U;
+      }))
 {
-    // FNV-1a: a check's name gives the same fill on every run.
-    base_ = std::accumulate(check.begin(), check.end(), 0x811C9DC5U, [](std::uint32_t hash, char c) {
-        return (hash ^ static_cast<unsigned char>(c)) * 0x01000193U;
-    });
 }
 
 char FillPattern::At(std::size_t field, std::size_t k) const
