@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/checks.h"
+#include "messages.h"
 #include "result.h"
 
 namespace simhost {
@@ -24,6 +25,7 @@ struct Options {
     check::CheckSettings Checker;          // with Check
     std::optional<std::string> CheckOne;   // one check, in a process of the checker's
     std::optional<std::string> Report;     // that process's report channel, "HANDLE:MARK"
+    std::optional<Language> Lang;          // the language of the simulator's own lines
 };
 
 // The arguments after the program's name, in UTF-8, read by the table in

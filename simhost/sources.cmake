@@ -12,7 +12,7 @@ set(SIMHOST_CHECK_FILE_SOURCES check/file/pe_file.cpp check/file/windows_version
 set(SIMHOST_CHECK_REPORT_SOURCES check/report/summary.cpp check/report/selection.cpp check/report/report.cpp
   check/report/machine_report.cpp)
 set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
-set(SIMHOST_PORTABLE_SOURCES little_endian.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
+set(SIMHOST_PORTABLE_SOURCES little_endian.cpp messages.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
   ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES})
 # Windows only: the harness that runs a plug-in in processes of the
 # checker's own, the rules that call it, and the top that runs them all.
