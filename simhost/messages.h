@@ -51,6 +51,8 @@ enum class Text {
     SeeHelp,
     CannotLoad,
     CannotCheck,
+    PathNotAnsi,
+    ExportsNo,
     CheckerStopped,
     RunStopped,
     CreateMadeNone,
