@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cp932.h"
+#include "messages.h"
 
 namespace simhost {
 
@@ -148,14 +149,13 @@ std::string ServedChannels()
 Result<std::int32_t> AskedChannel(const Board& board, std::int32_t asked)
 {
     if (!IsServed(asked)) {
-        return Result<std::int32_t>::Failure("--channel " + std::to_string(asked) +
-                                             " only receives telegrams: the command runs on " + ServedChannels());
+        return Result<std::int32_t>::Failure(Say(Text::ChannelOnlyReceives, {std::to_string(asked), ServedChannels()}));
     }
     const BoardUser* user = board.At(asked);
     if (user == nullptr || !user->Online) {
         return Result<std::int32_t>::Failure(
-            "--channel " + std::to_string(asked) + ": nobody is online there" +
-            (user != nullptr ? " (" + Cp932ToUtf8(user->Handle) + " is known but not online)" : ""));
+            Say(Text::NobodyOnlineThere, {std::to_string(asked)}) +
+            (user != nullptr ? Say(Text::KnownNotOnline, {Cp932ToUtf8(user->Handle)}) : ""));
     }
     return asked;
 }
@@ -183,14 +183,13 @@ Result<std::int32_t> InvokingChannel(const Board& board, std::optional<std::int3
         }
     }
     if (!online.empty()) {
-        return Result<std::int32_t>::Failure("nobody on " + ServedChannels() +
-                                             " is in the chat; give --channel for one online there (" + online + ")");
+        return Result<std::int32_t>::Failure(Say(Text::NobodyInChat, {ServedChannels(), online}));
     }
     if (board.Users().empty()) {
-        return Result<std::int32_t>::Failure("the board has no users, so nobody can run the command");
+        return Result<std::int32_t>::Failure(Say(Text::BoardNoUsers));
     }
-    return Result<std::int32_t>::Failure("nobody is online on " + ServedChannels() + ", where the command runs" +
-                                         (onlineUnserved.empty() ? "" : " (" + onlineUnserved + " only receives)"));
+    return Result<std::int32_t>::Failure(Say(Text::NobodyOnline, {ServedChannels()}) +
+                                         (onlineUnserved.empty() ? "" : Say(Text::OnlyReceives, {onlineUnserved})));
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "messages.h"
+
 namespace simhost {
 
 bool IsLeadByte(unsigned char byte)
@@ -220,20 +222,19 @@ Result<std::string> ToCp932(std::string_view utf8)
     bool valid = false;
     const std::wstring units = Utf8ToUtf16(utf8, valid);
     if (!valid) {
-        return Result<std::string>::Failure("is not valid UTF-8");
+        return Result<std::string>::Failure(Say(Text::NotUtf8));
     }
     std::string out;
     for (std::size_t at = 0; at < units.size();) {
         const std::size_t width = IsHighSurrogate(units[at]) && at + 1 < units.size() ? 2 : 1;
         const std::wstring_view character = std::wstring_view(units).substr(at, width);
         if (character[0] == L'\0') {
-            return Result<std::string>::Failure("holds a NUL character, which would end the text");
+            return Result<std::string>::Failure(Say(Text::HoldsNul));
         }
         // Code page 932 holds them, but shown on this simulator's screen
         // they would move the cursor or start a terminal's escape sequence.
         if (IsControl(CodePoint(character))) {
-            return Result<std::string>::Failure("holds " + NameCharacter(CodePoint(character)) +
-                                                ", a control code");
+            return Result<std::string>::Failure(Say(Text::HoldsControl, {NameCharacter(CodePoint(character))}));
         }
         const std::optional<std::string> bytes = ToCodePage(character, Cp932);
         if (!bytes.has_value()) {

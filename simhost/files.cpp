@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cp932.h"
+#include "messages.h"
 #include "numbers.h"
 
 namespace simhost {
@@ -115,14 +116,14 @@ Result<FileStart> ReadFileStart(const std::string& path, std::size_t limit)
     const std::wstring widePath = Utf8ToUtf16(path, valid);
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Result<FileStart>::Failure("it is a folder, not a file");
+        return Result<FileStart>::Failure(Say(Text::FileIsFolder));
     }
     HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return Result<FileStart>::Failure(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                                              ? std::string("there is no such file")
+                                              ? Say(Text::FileNotFound)
                                               : SystemMessage(error));
     }
     FileStart start;

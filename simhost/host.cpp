@@ -9,6 +9,7 @@
 #include "cp932.h"
 #include "host_entries.h"
 #include "leave_call.h"
+#include "messages.h"
 #include "options.h"
 #include "trace.h"
 
@@ -230,12 +231,12 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             break;
         }
         if (!terminal_.Typed()) {
-            refused_ = "the reply " + reply.Problem();
+            refused_ = Say(Text::TheReply, {reply.Problem()});
             Trace(EntryName(Entry::InputLine) + " refused the reply; the command is left");
             return nullptr;
         }
         // Within 80 columns, whichever character it names.
-        terminal_.Write("(not sent: it " + reply.Problem() + "; try again)\n");
+        terminal_.Write(Say(Text::NotSentRetry, {reply.Problem()}) + "\n");
     }
     Trace(EntryName(Entry::InputLine) + " returned " + TraceText(reply_));
     return reply_.c_str();
@@ -312,14 +313,14 @@ void SimulatedHost::Unexpected(std::size_t entry, std::uint32_t context)
 void SimulatedHost::ShowTelegrams() const
 {
     if (telegrams_.empty()) {
-        terminal_.Write("Telegrams: none\n");
+        terminal_.Write(Say(Text::TelegramsNone) + "\n");
         return;
     }
-    std::string shown = "Telegrams:\n";
+    std::string shown = Say(Text::TelegramsHead) + "\n";
     for (const Telegram& telegram : telegrams_) {
         const BoardUser* user = board_.At(telegram.Channel);
-        shown += "  " + Channel(telegram.Channel) + " " + Cp932ToUtf8(user != nullptr ? user->Handle : "") +
-                 " received from " + Cp932ToUtf8(telegram.Sender) + ": " + Quoted(Cp932ToUtf8(telegram.Message)) +
+        shown += Say(Text::TelegramLine, {Channel(telegram.Channel), Cp932ToUtf8(user != nullptr ? user->Handle : ""),
+                                          Cp932ToUtf8(telegram.Sender), Quoted(Cp932ToUtf8(telegram.Message))}) +
                  "\n";
     }
     terminal_.Write(shown);
@@ -327,8 +328,8 @@ void SimulatedHost::ShowTelegrams() const
 
 std::string SimulatedHost::Summary() const
 {
-    return "Host: " + Count(telegrams_.size(), "telegram") + " delivered, " + Count(usersScanned_, "user") +
-           " scanned, " + Count(channelsAsked_, "channel") + " asked.";
+    return Say(Text::HostSummary, {SayCount(Text::CountTelegrams, telegrams_.size()),
+                                   SayCount(Text::CountUsers, usersScanned_), SayCount(Text::CountChannels, channelsAsked_)});
 }
 
 }  // namespace simhost

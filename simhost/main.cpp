@@ -17,6 +17,7 @@
 #include "files.h"
 #include "host.h"
 #include "leave_call.h"
+#include "messages.h"
 #include "options.h"
 #include "plugin.h"
 #include "serve/server.h"
@@ -70,10 +71,9 @@ int& CrashStatus()
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    ConsoleTerminal().Complain("the run stopped: exception " +
-                               HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) + " at " +
-                               HexAddress(record.ExceptionAddress) + ModuleAt(record.ExceptionAddress) + " during " +
-                               Doing());
+    ConsoleTerminal().Complain(Say(Text::RunStopped, {"exception " + HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) +
+                                                        " at " + HexAddress(record.ExceptionAddress) +
+                                                        ModuleAt(record.ExceptionAddress) + " during " + Doing()}));
     ExitProcess(static_cast<UINT>(CrashStatus()));
 }
 
@@ -104,7 +104,7 @@ Result<Board> ReadBoard(const std::string& path)
 {
     const Result<FileStart> file = ReadFileStart(path);
     if (!file.Ok()) {
-        return Result<Board>::Failure("cannot read the board file \"" + path + "\": " + file.Problem());
+        return Result<Board>::Failure(Say(Text::CannotReadBoard, {path, file.Problem()}));
     }
     return ParseBoard(file.Value().Bytes, path);
 }
@@ -135,7 +135,7 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     Doing() = "Name()";
     const char* name = plugIn.Name();
     host.Trace("Name() -> " + (name != nullptr ? TraceText(name) : std::string("null")));
-    terminal.Write("Name:        " + Shown(name) + "\n");
+    terminal.Write(Say(Text::NameLabel) + Shown(name) + "\n");
 
     Doing() = "Information()";
     const char* information = plugIn.Information();
@@ -144,7 +144,7 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
         text.replace(at, 2, "\n             ");
     }
-    terminal.Write("Information: " + text + "\n");
+    terminal.Write(Say(Text::InformationLabel) + text + "\n");
 
     // The host's record goes on after the strings the plug-in knows of,
     // and the plug-in must leave that part alone.
@@ -165,7 +165,7 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     for (const auto& string : record.Strings.Strings) {
         strings += (strings.empty() ? "\"" : " \"") + Cp932ToUtf8(string.View()) + "\"";
     }
-    terminal.Write("Install:     " + strings + "\n");
+    terminal.Write(Say(Text::InstallLabel) + strings + "\n");
 }
 
 struct CommandCall {
@@ -201,7 +201,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
     const std::string dllShown = DllShown(options, DllPath(options));
     const Result<std::string> loadable = HostLoadablePath(DllPath(options));
     if (!loadable.Ok()) {
-        terminal.Complain("cannot load the plug-in \"" + dllShown + "\": " + loadable.Problem());
+        terminal.Complain(Say(Text::CannotLoad, {dllShown, loadable.Problem()}));
         return NothingRan;
     }
     const std::string& dllPath = loadable.Value();
@@ -219,19 +219,19 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
     }
     std::unique_ptr<PlugIn> plugIn = std::move(loaded.Value());
     // Labelled lines, so that the default paths fit 80 columns.
-    terminal.Write("Quobrell host simulator\nPlug-in:     " + dllShown + "\nBoard:       " + std::string(boardName) +
-                   ", " + Count(board.Users().size(), "user") + "\n");
+    terminal.Write(Say(Text::Title) + "\n" + Say(Text::PlugInLabel) + dllShown + "\n" + Say(Text::BoardLabel) +
+                   Say(Text::BoardUsers, {boardName, SayCount(Text::CountUsers, board.Users().size())}) + "\n");
     ShowDescription(*plugIn, host, terminal);
 
     const BoardUser& user = *board.At(channel);
-    terminal.Write("\nScreen of " + UserLabel(user) + ":\n");
+    terminal.Write("\n" + Say(Text::ScreenOf, {UserLabel(user)}) + "\n");
     const std::string number = std::to_string(channel);
     Doing() = "Create(" + number + ")";
     host.Trace("Create(" + number + ", record)");
     const void* instance = plugIn->Create(channel, host.Record());
     host.Trace("Create(" + number + ", record) -> " + HexAddress(instance));
     if (instance == nullptr) {
-        terminal.Complain("Create(" + number + ") made no instance for the user on channel " + number);
+        terminal.Complain(Say(Text::CreateMadeNone, {number}));
         return RunFailed;
     }
     Doing() = "Call(" + number + ")";
@@ -255,13 +255,13 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
     }
     const std::vector<std::string>& faults = host.Faults();
     if (!faults.empty()) {
-        terminal.Complain(faults.front() +
-                          (faults.size() > 1 ? " (and " + Count(faults.size() - 1, "more fault") + ")" : ""));
+        terminal.Complain(faults.size() > 1 ? Say(Text::AndMoreFaults, {faults.front(), SayCount(Text::CountMoreFaults, faults.size() - 1)})
+                                            : faults.front());
         return RunFailed;
     }
     if (host.Refused().has_value()) {
         // The plug-in had started: the screen up to its prompt shows that.
-        terminal.Complain("not sent: " + *host.Refused());
+        terminal.Complain(Say(Text::NotSent, {*host.Refused()}));
         return NothingRan;
     }
     return RunCompleted;
@@ -312,14 +312,33 @@ int RunServe(const Options& options, Terminal& terminal)
     return serve::Serve(settings, terminal);
 }
 
+// --lang as given, else the user's language in Windows: a command line
+// refused for another option is said in it too.
+Language FirstLanguage(const std::vector<std::string>& arguments)
+{
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        const std::optional<Language> given =
+            argument.starts_with("--lang=")          ? LanguageNamed(std::string_view(argument).substr(7))
+            : argument == "--lang" && at + 1 < arguments.size() ? LanguageNamed(arguments[at + 1])
+                                                                 : std::nullopt;
+        if (given.has_value()) {
+            return *given;
+        }
+    }
+    return PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE ? Language::Japanese : Language::English;
+}
+
 int Main()
 {
     ConsoleTerminal terminal;
     SetUnhandledExceptionFilter(&ReportCrash);
+    const std::vector<std::string> arguments = CommandLineArguments();
+    SetLanguage(FirstLanguage(arguments));
 
-    const Result<Options> parsed = ParseOptions(CommandLineArguments());
+    const Result<Options> parsed = ParseOptions(arguments);
     if (!parsed.Ok()) {
-        terminal.Complain(parsed.Problem() + " (see --help)");
+        terminal.Complain(Say(Text::SeeHelp, {parsed.Problem()}));
         return NothingRan;
     }
     const Options& options = parsed.Value();
@@ -341,7 +360,7 @@ int Main()
         const std::string dllShown = DllShown(options, DllPath(options));
         const Result<std::string> loadable = HostLoadablePath(DllPath(options));
         if (!loadable.Ok()) {
-            terminal.Complain("cannot check the plug-in \"" + dllShown + "\": " + loadable.Problem());
+            terminal.Complain(Say(Text::CannotCheck, {dllShown, loadable.Problem()}));
             return check::NotADll;
         }
         const std::string& dllPath = loadable.Value();
@@ -356,7 +375,7 @@ int Main()
         try {
             return check::RunChecks(dllPath, dllShown, options.Checker, terminal);
         } catch (const std::exception& e) {
-            terminal.Complain(std::string("the checker stopped: ") + e.what());
+            terminal.Complain(Say(Text::CheckerStopped, {e.what()}));
             return check::CheckerFailed;
         }
     }
@@ -375,13 +394,13 @@ int Main()
     if (options.Message.has_value()) {
         Result<std::string> converted = ToCp932(*options.Message);
         if (!converted.Ok()) {
-            terminal.Complain("not sent: --message " + converted.Problem());
+            terminal.Complain(Say(Text::NotSentMessage, {converted.Problem()}));
             return NothingRan;
         }
         message = std::move(converted.Value());
     }
     const std::string boardName =
-        options.BoardFile.has_value() ? "\"" + *options.BoardFile + "\"" : std::string("built-in");
+        options.BoardFile.has_value() ? "\"" + *options.BoardFile + "\"" : Say(Text::BoardBuiltIn);
     return Run(options, board.Value(), boardName, channel.Value(), message, terminal);
 }
 
@@ -395,7 +414,7 @@ int main()
         return simhost::Main();
     } catch (const std::exception& e) {
         // Only running out of memory throws here.
-        simhost::ConsoleTerminal().Complain(std::string("the run stopped: ") + e.what());
+        simhost::ConsoleTerminal().Complain(simhost::Say(simhost::Text::RunStopped, {e.what()}));
         return simhost::RunFailed;
     }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cp932.h"
+#include "messages.h"
 
 // The options' file, made a source file by the configure.
 namespace simhost {
@@ -107,7 +108,7 @@ std::optional<std::string> Repeated(const CommandLine& line)
             std::any_of(line.Given.begin(), given, [&](const GivenOption& before) { return before.Row == given->Row; });
         const std::vector<std::string>& modes = given->Row->RepeatsIn;
         if (again && std::find(modes.begin(), modes.end(), line.Mode) == modes.end()) {
-            return given->Name + " is given twice";
+            return Say(Text::GivenTwice, {given->Name});
         }
     }
     return std::nullopt;
@@ -121,9 +122,9 @@ std::optional<std::string> Misplaced(const OptionTable& table, const CommandLine
             continue;
         }
         if (line.Mode != DefaultMode && Takes(*given.Row, DefaultMode)) {
-            return Selector(table, line.Mode) + " takes no option of a " + std::string(DefaultMode);
+            return Say(Text::TakesNoRunOption, {Selector(table, line.Mode), DefaultMode});
         }
-        return given.Name + " goes with " + Selector(table, given.Row->Modes.front());
+        return Say(Text::GoesWith, {given.Name, Selector(table, given.Row->Modes.front())});
     }
     return std::nullopt;
 }
@@ -179,19 +180,19 @@ Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<
         const bool inlineValue = equals != std::string_view::npos;
         GivenOption given{Find(table, argument.substr(0, equals)), std::string(argument.substr(0, equals)), {}};
         if (given.Row == nullptr) {
-            return Result<CommandLine>::Failure(argument.substr(0, 1) == "-" ? "unknown option " + given.Name
-                                                                              : "unexpected argument " +
-                                                                                    QuotedText(argument));
+            return Result<CommandLine>::Failure(argument.substr(0, 1) == "-"
+                                                    ? Say(Text::UnknownOption, {given.Name})
+                                                    : Say(Text::UnexpectedArgument, {QuotedText(argument)}));
         }
         const ValueKind kind = given.Row->Value;
         if (kind == ValueKind::None && inlineValue) {
-            return Result<CommandLine>::Failure(given.Name + " takes no value");
+            return Result<CommandLine>::Failure(Say(Text::TakesNoValue, {given.Name}));
         }
         if (inlineValue) {
             given.Value = std::string(argument.substr(equals + 1));
         } else if (kind == ValueKind::Required) {
             if (at + 1 == arguments.size()) {
-                return Result<CommandLine>::Failure(given.Name + " needs a value");
+                return Result<CommandLine>::Failure(Say(Text::NeedsAValue, {given.Name}));
             }
             given.Value = arguments[++at];
         } else if (kind == ValueKind::Optional && at + 1 < arguments.size() &&
@@ -200,8 +201,7 @@ Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<
         }
         if (!given.Row->Selects.empty()) {
             if (selector != nullptr && selector != given.Row) {
-                return Result<CommandLine>::Failure(selector->Names.front() + " and " + given.Name +
-                                                    " choose two modes");
+                return Result<CommandLine>::Failure(Say(Text::TwoModes, {selector->Names.front(), given.Name}));
             }
             selector = given.Row;
             line.Mode = given.Row->Selects;

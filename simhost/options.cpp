@@ -6,6 +6,7 @@
 
 #include "board.h"
 #include "cp932.h"
+#include "messages.h"
 #include "option_table.h"
 
 namespace simhost {
@@ -18,9 +19,8 @@ Result<std::int32_t> ChannelValue(std::string_view text)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, channel);
     if (error != std::errc() || stop != end || channel < Board::FirstChannel || channel > Board::LastChannel) {
-        return Result<std::int32_t>::Failure("--channel " + QuotedText(text) + " is not a channel number " +
-                                             std::to_string(Board::FirstChannel) + ".." +
-                                             std::to_string(Board::LastChannel));
+        return Result<std::int32_t>::Failure(Say(Text::NotAChannel, {QuotedText(text), std::to_string(Board::FirstChannel) + ".." +
+                                                                                   std::to_string(Board::LastChannel)}));
     }
     return channel;
 }
@@ -131,6 +131,16 @@ Problem SetBudget(Options& options, const Value& value)
     return std::nullopt;
 }
 
+Problem SetLanguageOption(Options& options, const Value& value)
+{
+    const std::optional<Language> language = LanguageNamed(value.value_or(""));
+    if (!language.has_value()) {
+        return Say(Text::NotALanguage, {QuotedText(value.value_or(""))});
+    }
+    options.Lang = language;
+    return std::nullopt;
+}
+
 // What each option of simhost/options.tsv does, by its first name there: a
 // new option is its row and its line here. The table has checked the
 // command line: a value is given when the row requires one, and an option
@@ -155,6 +165,7 @@ constexpr Use Uses[] = {
     {"--junit", [](Options& o, const Value& v) { o.Checker.JunitFile = v; return Problem(); }},
     {"--timeout", &SetTimeout},
     {"--budget", &SetBudget},
+    {"--lang", &SetLanguageOption},
     {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
     {"--reply", [](Options& o, const Value& v) { o.Checker.Replies.push_back(v.value_or("")); return Problem(); }},
     {"--replies", [](Options& o, const Value& v) { o.Checker.RepliesFile = v; return Problem(); }},
@@ -206,7 +217,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     for (const GivenOption& given : line.Value().Given) {
         const Use* use = UseOf(*given.Row);
         if (use == nullptr) {
-            return Result<Options>::Failure("unknown option " + given.Name);
+            return Result<Options>::Failure(Say(Text::UnknownOption, {given.Name}));
         }
         if (const Problem problem = use->Apply(options, given.Value)) {
             return Result<Options>::Failure(*problem);

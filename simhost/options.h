@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/checks.h"
+#include "messages.h"
 #include "result.h"
 
 namespace simhost {
@@ -32,6 +33,7 @@ struct Options {
     std::optional<std::string> Charset;    // the default charset, as given
     std::optional<std::uint32_t> InputTimeout;  // seconds InputLine waits for its user
     std::optional<std::uint32_t> Idle;     // seconds a login may sit idle
+    std::optional<Language> Lang;          // the language of the simulator's own lines
 };
 
 // The arguments after the program's name, in UTF-8, read by the table in

@@ -6,6 +6,7 @@
 
 #include "cp932.h"
 #include "files.h"
+#include "messages.h"
 #include "trace.h"
 
 namespace simhost {
@@ -41,20 +42,20 @@ Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path, const std:
     using Loaded = Result<std::unique_ptr<PlugIn>>;
     std::string ansi;
     if (!ToAnsi(path, ansi)) {
-        return Loaded::Failure("the plug-in's path \"" + shown + "\" cannot be written in this system's code page");
+        return Loaded::Failure(Say(Text::PathNotAnsi, {shown}));
     }
     // The loader's own reason for a file that is no DLL at all is a bare
     // "bad format" whatever the file is.
     const Result<FileStart> start = ReadFileStart(path, DllHeadersRead);
     if (!start.Ok()) {
-        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + start.Problem());
+        return Loaded::Failure(Say(Text::CannotLoad, {shown, start.Problem()}));
     }
     if (const std::optional<std::string> problem = WhyNotA32BitDll(start.Value().Bytes, start.Value().Size)) {
-        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + *problem);
+        return Loaded::Failure(Say(Text::CannotLoad, {shown, *problem}));
     }
     HMODULE module = LoadLibraryA(ansi.c_str());
     if (module == nullptr) {
-        return Loaded::Failure("cannot load the plug-in \"" + shown + "\": " + SystemMessage(GetLastError()));
+        return Loaded::Failure(Say(Text::CannotLoad, {shown, SystemMessage(GetLastError())}));
     }
     std::unique_ptr<PlugIn> plugIn(new PlugIn);  // the constructor is private to Load
     plugIn->module_ = module;
@@ -70,7 +71,7 @@ Result<std::unique_ptr<PlugIn>> PlugIn::Load(const std::string& path, const std:
     }};
     for (const auto& [name, present] : found) {
         if (!present) {
-            return Loaded::Failure("the plug-in \"" + shown + "\" exports no " + name);
+            return Loaded::Failure(Say(Text::ExportsNo, {shown, name}));
         }
     }
     return plugIn;

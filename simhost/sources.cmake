@@ -20,7 +20,7 @@ set(SIMHOST_CHECK_HARNESS_PORTABLE_SOURCES check/harness/replies.cpp check/harne
 # The server's telnet, line editor, charsets and live board (serve/), plain
 # C++ too; its Windows edge is serve/server.cpp, among the program's.
 set(SIMHOST_SERVE_SOURCES serve/telnet.cpp serve/charset.cpp serve/line_editor.cpp serve/live_board.cpp)
-set(SIMHOST_PORTABLE_SOURCES little_endian.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
+set(SIMHOST_PORTABLE_SOURCES little_endian.cpp messages.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
   ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES} ${SIMHOST_SERVE_SOURCES}
   ${SIMHOST_CHECK_HARNESS_PORTABLE_SOURCES})
 # Windows only: the harness that runs a plug-in in processes of the

@@ -392,7 +392,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);
-    terminal.Write(last + "\n");
+    terminal.Write(LastLine(name, tally, took, CurrentLanguage()) + "\n");
     const int status = ExitStatus(tally);
     const std::string coverage = run.Coverage().Json();
     const MachineRecord record{name, path,   bytes, facts.Value().Imports, results, tally, last, status, took,

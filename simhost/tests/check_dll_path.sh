@@ -48,11 +48,11 @@ else
     mkdir "$folder/$name"
     cp "$keeps" "$folder/$name/p.dll"
     dll="$folder/$name/p.dll"
-    run "$folder" "$simhost" --check --dll "$dll"
+    run "$folder" "$simhost" --lang en --check --dll "$dll"
     if [[ -n $reason ]]; then
       [[ $status == 2 && $out == "simhost: cannot check the plug-in \"$dll\": $reason" ]] ||
         fail "the checker on $name: status $status: $out"
-      run "$folder" "$simhost" --dll "$dll" --channel 3 --message hi
+      run "$folder" "$simhost" --lang en --dll "$dll" --channel 3 --message hi
       [[ $status == 2 && $out == "simhost: cannot load the plug-in \"$dll\": $reason" ]] ||
         fail "a run of $name: status $status: $out"
     else
@@ -63,7 +63,7 @@ else
   long="$folder/$(printf 'a%.0s' {1..120})/$(printf 'b%.0s' {1..120})"
   mkdir -p "$long"
   cp "$keeps" "$long/p.dll"
-  run "$folder" "$simhost" --check --dll "$long/p.dll"
+  run "$folder" "$simhost" --lang en --check --dll "$long/p.dll"
   # shellcheck disable=SC2053 # a pattern
   [[ $status == 2 && $out == "simhost: cannot check the plug-in \"$long/p.dll\": its full path takes "*" bytes, more than the 259 the host's LoadLibraryA takes" ]] ||
     fail "the checker on a long path: status $status: $out"

@@ -7,7 +7,7 @@ wine_run=$1 prefix=$2 simhost=$3 dll=$4 want_status=$5 want_reason=$6
 
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
-"$wine_run" "$prefix" "$simhost" --dll "$dll" --channel 3 --message hi </dev/null >/dev/null 2>"$err"
+"$wine_run" "$prefix" "$simhost" --lang en --dll "$dll" --channel 3 --message hi </dev/null >/dev/null 2>"$err"
 status=$?
 reason=$(grep -a '^simhost: ' "$err")
 failed=0

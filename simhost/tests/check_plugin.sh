@@ -17,7 +17,7 @@ done
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$wine_run" "$prefix" "$simhost" --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
+"$wine_run" "$prefix" "$simhost" --lang en --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
 status=$?
 failed=0
 # Each check's wrapped lines as one; every line within 100 columns, every

@@ -7,7 +7,7 @@ wine_run=$1 prefix=$2 simhost=$3 expected=$4
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-SIMHOST_DEFAULT_DLL=Quobrell.dll "$wine_run" "$prefix" "$simhost" --check </dev/null >"$out" 2>/dev/null
+SIMHOST_DEFAULT_DLL=Quobrell.dll "$wine_run" "$prefix" "$simhost" --lang en --check </dev/null >"$out" 2>/dev/null
 status=$?
 sed -i -E '$ s/ \([0-9]+\.[0-9] s\)$/ (TIME)/' "$out"
 failed=0

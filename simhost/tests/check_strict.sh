@@ -7,7 +7,7 @@ wine_run=$1 prefix=$2 simhost=$3 dll=$4 warn_line=$5
 
 failed=0
 for strict in "" --strict; do
-  out=$("$wine_run" "$prefix" "$simhost" --check --dll "$dll" $strict </dev/null 2>/dev/null)
+  out=$("$wine_run" "$prefix" "$simhost" --lang en --check --dll "$dll" $strict </dev/null 2>/dev/null)
   status=$?
   # Each check's wrapped lines as one.
   out=$(python3 "$(dirname "$0")/report_lines.py" /dev/stdin <<<"$out")

@@ -6,7 +6,10 @@
 # Usage: tests/demo/check_demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-demo=$root/scripts/demo
+# The simulator's lines in English whatever the user's language: the
+# expected texts here are English.
+demo_en() { "$root/scripts/demo" --lang en "$@"; }
+demo=demo_en
 work=$(mktemp -d)
 tmux=(tmux -u -L "check-demo-$$")
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT

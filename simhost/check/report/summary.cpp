@@ -1,6 +1,8 @@
 #include "simhost/check/report/summary.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace simhost::check {
 
@@ -28,43 +30,52 @@ std::string BrokeHead(const Tally& tally)
 
 }  // namespace
 
-std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds)
+std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds, Language language)
 {
+    const auto say = [language](Text key, std::initializer_list<std::string_view> arguments) {
+        return SayIn(language, key, arguments);
+    };
+    const auto counted = [language](Text key, std::size_t n) { return SayCountIn(language, key, n); };
     std::string head;
     if (tally.Broke > 0) {
-        head = BrokeHead(tally);
+        if (language == Language::English) {
+            head = BrokeHead(tally);
+        } else {
+            constexpr std::size_t named = 3;
+            std::string names;
+            for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
+                names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
+            }
+            if (tally.BrokeNames.size() > named) {
+                names += say(Text::LastMore, {std::to_string(tally.BrokeNames.size() - named)});
+            }
+            head = say(Text::LastBroke, {std::to_string(tally.Broke), counted(Text::CountChecks, tally.Total), names});
+            if (tally.Faults > 0) {
+                head += counted(Text::LastFaults, tally.Faults);
+            }
+        }
     } else if (tally.Skipped == 0 && tally.NotRun == 0) {
-        head = tally.Total == 1 ? "the 1 check held" : "all " + std::to_string(tally.Total) + " checks held";
+        head = tally.Total == 1 ? say(Text::LastHeld, {}) : say(Text::LastAllHeld, {std::to_string(tally.Total)});
     } else {
-        head = "none of " + Counted(tally.Total, "check", "checks") + " broke";
+        head = say(Text::LastNoneBroke, {counted(Text::CountChecks, tally.Total)});
     }
-    std::vector<std::string> counts;
-    if (tally.BrokeWarnings > 0) {
-        counts.push_back(std::to_string(tally.BrokeWarnings) + " of them " +
-                         (tally.BrokeWarnings == 1 ? "a WARN" : "WARNs") + ", under --strict");
-    }
-    if (tally.Warnings > 0) {
-        counts.push_back(Counted(tally.Warnings, "warning", "warnings"));
-    }
-    if (tally.Notes > 0) {
-        counts.push_back(Counted(tally.Notes, "note", "notes"));
-    }
-    if (tally.Skipped > 0) {
-        counts.push_back(std::to_string(tally.Skipped) + " skipped");
-    }
-    if (tally.NotRun > 0) {
-        counts.push_back(std::to_string(tally.NotRun) + " not run");
-    }
-    if (tally.NotChosen > 0) {
-        counts.push_back(std::to_string(tally.NotChosen) + " not chosen");
-    }
+    constexpr std::array<std::pair<std::size_t Tally::*, Text>, 6> countedParts{{
+        {&Tally::BrokeWarnings, Text::LastStrictWarn},
+        {&Tally::Warnings, Text::LastWarnings},
+        {&Tally::Notes, Text::LastNotes},
+        {&Tally::Skipped, Text::LastSkipped},
+        {&Tally::NotRun, Text::LastNotRun},
+        {&Tally::NotChosen, Text::LastNotChosen},
+    }};
     std::string tail;
-    for (const std::string& count : counts) {
-        tail += (tail.empty() ? "; " : ", ") + count;
+    for (const auto& [count, key] : countedParts) {
+        if (tally.*count > 0) {
+            tail += say(tail.empty() ? Text::ListFirst : Text::ListNext, {}) + counted(key, tally.*count);
+        }
     }
     const std::uint32_t tenths = (milliseconds + 50) / 100;
-    return std::string(file) + ": " + head + tail + " (" + std::to_string(tenths / 10) + "." +
-           std::to_string(tenths % 10) + " s)";
+    return say(Text::LastTook,
+               {file, head, tail, std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)});
 }
 
 int ExitStatus(const Tally& tally)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simhost/check/words/exit_status.h"
+#include "simhost/messages.h"
 
 namespace simhost::check {
 
@@ -28,8 +29,10 @@ struct Tally {
 
 // "Hello.dll: 1 of 53 checks broke, 1 fault (conv.call_removes_4_bytes); 1
 // warning, 2 notes (2.1 s)": one line, however long, without its end; up to
-// three checks named, then how many more.
-[[nodiscard]] std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds);
+// three checks named, then how many more. English unless asked otherwise:
+// the JSON and JUnit records keep it so.
+[[nodiscard]] std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds,
+                                   Language language = Language::English);
 
 // The checker's exit status for that tally.
 [[nodiscard]] int ExitStatus(const Tally& tally);
