@@ -214,7 +214,7 @@ std::string ForTerminal(const Connection& connection, std::string_view utf8)
     return doubled;
 }
 
-void Say(Connection& connection, std::string_view utf8)
+void Tell(Connection& connection, std::string_view utf8)
 {
     if (!connection.Gone) {
         connection.Out += ForTerminal(connection, utf8);
@@ -319,7 +319,7 @@ void SendLineCall(std::uint32_t context, const char* text)
         return;
     }
     if (Connection* connection = At(host->Channel)) {
-        Say(*connection, Cp932ToUtf8(text) + "\n");
+        Tell(*connection, Cp932ToUtf8(text) + "\n");
         WakeMain();
     }
 }
@@ -363,7 +363,7 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
     if (waited == WAIT_TIMEOUT) {
         host->TimedOut = true;
         if (Connection* connection = At(host->Channel)) {
-            Say(*connection, "\n(no answer in " + std::to_string(Running->Settings.InputTimeoutSeconds) +
+            Tell(*connection, "\n(no answer in " + std::to_string(Running->Settings.InputTimeoutSeconds) +
                                  " s: the command ends)\n");
             WakeMain();
         }
@@ -582,7 +582,7 @@ void ReturnFromPlugIn(Connection& connection)
     connection.Using = nullptr;
     connection.At = connection.Back;
     for (const std::string& line : connection.Held) {
-        Say(connection, line + "\n");
+        Tell(connection, line + "\n");
     }
     connection.Held.clear();
 }
@@ -620,7 +620,7 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
         host.Channel = *next;
         if (Connection* waiting = At(*next)) {
             Event(Who(*next) + " runs " + host.Name);
-            Say(*waiting, "(your turn: " + host.Name + ")\n");
+            Tell(*waiting, "(your turn: " + host.Name + ")\n");
         }
         SetEvent(host.Job);
     }
@@ -633,7 +633,7 @@ void Unload(PlugInHost& host, const std::string& why)
     Event("fault: " + host.Name + " (" + host.File.Shown + ") " + why + "; it is unloaded");
     for (const std::int32_t channel : host.Queue.Clear()) {
         if (Connection* connection = At(channel)) {
-            Say(*connection, "(" + host.Name + " broke the host's rules and was unloaded)\n");
+            Tell(*connection, "(" + host.Name + " broke the host's rules and was unloaded)\n");
             ReturnFromPlugIn(*connection);
             ShowPlacePrompt(*connection);
         }
@@ -715,7 +715,7 @@ void ListOnline(Connection& connection)
                 Cp932ToUtf8(user->Id) + ", " + Cp932ToUtf8(user->Activity) + ")" +
                 (Running->Live.Background(user->Channel) ? " [board file]" : "") + "\n";
     }
-    Say(connection, text);
+    Tell(connection, text);
 }
 
 void Run(Connection& connection, std::string_view which)
@@ -733,7 +733,7 @@ void Run(Connection& connection, std::string_view which)
                 list += "  " + std::to_string(k + 1) + " " + hosts[k]->Name +
                         (hosts[k]->Unloaded ? " (unloaded)" : "") + "\n";
             }
-            Say(connection, list);
+            Tell(connection, list);
             ShowPlacePrompt(connection);
             return;
         }
@@ -741,7 +741,7 @@ void Run(Connection& connection, std::string_view which)
     }
     PlugInHost& host = *hosts.at(index);
     if (host.Unloaded || host.Broken) {
-        Say(connection, "(" + host.Name + " was unloaded)\n");
+        Tell(connection, "(" + host.Name + " was unloaded)\n");
         ShowPlacePrompt(connection);
         return;
     }
@@ -752,7 +752,7 @@ void Run(Connection& connection, std::string_view which)
     if (const std::optional<std::int32_t> inside = host.Queue.Want(connection.Channel)) {
         const std::string user = Handle(Running->Live.At(*inside));
         Event(Who(connection.Channel) + " waits for " + host.Name + " (" + user + " is using it)");
-        Say(connection, "waiting: " + user + " is using " + host.Name + "\n");
+        Tell(connection, "waiting: " + user + " is using " + host.Name + "\n");
         return;
     }
     Event(Who(connection.Channel) + " runs " + host.Name);
@@ -782,7 +782,7 @@ void Chat(Connection& from, const std::string& cp932)
 
 void Quit(Connection& connection)
 {
-    Say(connection, "Goodbye.\n");
+    Tell(connection, "Goodbye.\n");
     Close(connection);
 }
 
@@ -790,7 +790,7 @@ void Logged(Connection& connection, const std::string& line)
 {
     const Result<std::string> text = Cp932Line(connection, line);
     if (!text.Ok()) {
-        Say(connection, "(not sent: it " + text.Problem() + "; try again)\n");
+        Tell(connection, "(not sent: it " + text.Problem() + "; try again)\n");
         ShowPlacePrompt(connection);
         return;
     }
@@ -801,7 +801,7 @@ void Logged(Connection& connection, const std::string& line)
         if (word == "c" || word == "chat") {
             connection.At = Stage::Chat;
             Running->Live.SetActivity(connection.Channel, ChatActivity);
-            Say(connection, std::string(ChatHelp));
+            Tell(connection, std::string(ChatHelp));
         } else if (word == "w" || word == "who") {
             ListOnline(connection);
         } else if (word == "r" || word == "run") {
@@ -811,7 +811,7 @@ void Logged(Connection& connection, const std::string& line)
             Quit(connection);
             return;
         } else if (!said.empty()) {
-            Say(connection, std::string(MenuText));
+            Tell(connection, std::string(MenuText));
         }
     } else if (word == "/who") {
         ListOnline(connection);
@@ -821,7 +821,7 @@ void Logged(Connection& connection, const std::string& line)
     } else if (word == "/menu") {
         connection.At = Stage::Menu;
         Running->Live.SetActivity(connection.Channel, MenuActivity);
-        Say(connection, std::string(MenuText));
+        Tell(connection, std::string(MenuText));
     } else if (word == "/quit") {
         Quit(connection);
         return;
@@ -846,9 +846,9 @@ void Connected(Connection& connection, Charset charset)
           (connection.Width == 0 ? std::string("unknown")
                                  : std::to_string(connection.Width) + "x" + std::to_string(connection.Height)) +
           ", " + std::string(CharsetName(charset)));
-    Say(connection, "Quobrell host simulator: a board of " + std::to_string(Running->Hosts.size()) + " plug-in" +
+    Tell(connection, "Quobrell host simulator: a board of " + std::to_string(Running->Hosts.size()) + " plug-in" +
                         (Running->Hosts.size() == 1 ? "" : "s") + "\n");
-    Say(connection, "Charset: " + std::string(CharsetName(charset)) + ". Sample: 日本語のテキスト\n");
+    Tell(connection, "Charset: " + std::string(CharsetName(charset)) + ". Sample: 日本語のテキスト\n");
     ShowPrompt(connection, "Enter if the sample reads right, or s for Shift_JIS, u for UTF-8: ");
 }
 
@@ -861,7 +861,7 @@ void Line(Connection& connection, const std::string& line)
         if (sjis || utf8) {
             const Charset chosen = sjis ? Charset::Cp932 : Charset::Utf8;
             connection.Editor.SetCharset(chosen);
-            Say(connection, "Charset: " + std::string(CharsetName(chosen)) + ". Sample: 日本語のテキスト\n");
+            Tell(connection, "Charset: " + std::string(CharsetName(chosen)) + ". Sample: 日本語のテキスト\n");
             Event("CH:" + std::to_string(connection.Channel) + " chose " + std::string(CharsetName(chosen)));
         }
         connection.At = Stage::Handle;
@@ -873,13 +873,13 @@ void Line(Connection& connection, const std::string& line)
         const Result<std::string> id = handle.Ok() ? Running->Live.Login(connection.Channel, handle.Value())
                                                    : Result<std::string>::Failure(handle.Problem());
         if (!id.Ok()) {
-            Say(connection, "(" + id.Problem() + ")\n");
+            Tell(connection, "(" + id.Problem() + ")\n");
             AskHandle(connection);
             return;
         }
         connection.At = Stage::Menu;
         Event(Who(connection.Channel) + " logged in (id " + id.Value() + ")");
-        Say(connection, "Welcome, " + Who(connection.Channel) + " (id " + id.Value() + ").\n" + std::string(MenuText));
+        Tell(connection, "Welcome, " + Who(connection.Channel) + " (id " + id.Value() + ").\n" + std::string(MenuText));
         ShowPlacePrompt(connection);
         return;
     }
@@ -892,7 +892,7 @@ void Line(Connection& connection, const std::string& line)
         }
         const Result<std::string> reply = Cp932Line(connection, line);
         if (!reply.Ok()) {
-            Say(connection, "(not sent: it " + reply.Problem() + "; try again)\n");
+            Tell(connection, "(not sent: it " + reply.Problem() + "; try again)\n");
             connection.Out += connection.Prompt;
             return;
         }
@@ -1067,7 +1067,7 @@ DWORD Tend()
         }
         const DWORD idle = Running->Settings.IdleSeconds * 1000U;
         if ((c.At == Stage::Charset || c.At == Stage::Handle) && now - c.LastInput >= idle) {
-            Say(c, "\n(no login in " + std::to_string(Running->Settings.IdleSeconds) + " s: goodbye)\n");
+            Tell(c, "\n(no login in " + std::to_string(Running->Settings.IdleSeconds) + " s: goodbye)\n");
             Event("CH:" + std::to_string(c.Channel) + " " + c.Peer + " timed out before logging in");
             Close(c);
         }
@@ -1099,7 +1099,7 @@ void Stop()
         const Locked locked;
         Event("closing: Ctrl+C");
         for (auto& [channel, connection] : Running->Connections) {
-            Say(*connection, "\n(the board is closing: goodbye)\n");
+            Tell(*connection, "\n(the board is closing: goodbye)\n");
         }
         for (const auto& host : Running->Hosts) {
             host->Stopping = true;

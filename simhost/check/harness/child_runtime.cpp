@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <string>
 
 #include "simhost/check/harness/check_host.h"
@@ -253,10 +254,9 @@ void HostCalled()
 std::uint32_t NameRotation(std::string_view name)
 {
     // FNV-1a: the same for a name wherever its row stands.
-    std::uint32_t hash = 2166136261U;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
-    }
+    const std::uint32_t hash = std::accumulate(name.begin(), name.end(), 2166136261U, [](std::uint32_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
     return hash ^ (hash >> 16U);
 }
 

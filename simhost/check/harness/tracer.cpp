@@ -122,12 +122,12 @@ void Stepped(std::uintptr_t eip)
 // One of ours: the export's entry, or a return into the image.
 LONG AtBreakpoint(EXCEPTION_POINTERS* exception)
 {
-    CONTEXT& context = *exception->ContextRecord;
     {
         const auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
         if (!State.Armed || !Unplant(address)) {
             return EXCEPTION_CONTINUE_SEARCH;
         }
+        CONTEXT& context = *exception->ContextRecord;
         context.Eip = static_cast<DWORD>(address);
         if (GetCurrentThreadId() != State.Thread) {
             return EXCEPTION_CONTINUE_EXECUTION;
