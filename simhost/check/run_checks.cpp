@@ -118,6 +118,13 @@ std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, c
     if (!ruleBreach.empty()) {
         return "breach " + ruleBreach;
     }
+    // The same exit in the same export, whichever channel or check led to it.
+    constexpr std::string_view exited = "the plug-in ended the process with exit status ";
+    if (const std::size_t at = seen.Reason.find(exited); at != std::string::npos) {
+        const std::size_t open = seen.Reason.find('(', at);
+        return "exit " + seen.Reason.substr(at + exited.size(), open == std::string::npos ? std::string::npos
+                                                                                          : open - at - exited.size());
+    }
     return crashedAt.empty() ? std::string() : "crash " + crashedAt;
 }
 

@@ -1,4 +1,5 @@
 #include "simhost/check/harness/check_host.h"
+#include "simhost/check/harness/tracer.h"
 
 #include <windows.h>
 
@@ -108,7 +109,9 @@ constexpr std::uint32_t GenerationStep = 0x01000000;
 std::optional<std::string> CdeclCallSite(std::uint32_t returnAddress, std::size_t bytes)
 {
     const auto* after = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(returnAddress));  // NOLINT(performance-no-int-to-ptr)
-    if (bytes == 0 || ReadableBytes(after, 3) != 3 || after[0] != 0x83 || after[1] != 0xC4 || after[2] != bytes) {
+    // A breakpoint of the tracer's may stand at the return address.
+    if (bytes == 0 || ReadableBytes(after, 3) != 3 || CodeByte(after) != 0x83 || CodeByte(after + 1) != 0xC4 ||
+        CodeByte(after + 2) != bytes) {
         return std::nullopt;
     }
     const std::string n = std::to_string(bytes);

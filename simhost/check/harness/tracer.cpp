@@ -84,6 +84,16 @@ void Plant(std::uintptr_t address)
 }
 
 // Takes out the breakpoint at `address`; false when none of ours is there.
+unsigned char PlantedOver(std::uintptr_t address, unsigned char seen)
+{
+    for (std::size_t k = 0; k < State.PlantedCount; ++k) {
+        if (State.Planted.at(k).Address == address) {
+            return State.Planted.at(k).Original;
+        }
+    }
+    return seen;
+}
+
 bool Unplant(std::uintptr_t address)
 {
     for (std::size_t k = 0; k < State.PlantedCount; ++k) {
@@ -320,6 +330,11 @@ void EndTraceCall()
         const Breakpoint planted = State.Planted.at(--State.PlantedCount);
         WriteCodeByte(planted.Address, planted.Original);
     }
+}
+
+unsigned char CodeByte(const unsigned char* address)
+{
+    return PlantedOver(reinterpret_cast<std::uintptr_t>(address), *address);
 }
 
 void SayCoverage()

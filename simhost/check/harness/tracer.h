@@ -41,4 +41,8 @@ void EndTraceCall();
 // Every range reached, said, at the end of a check that did not crash.
 void SayCoverage();
 
+// The code byte at `address` as the plug-in has it, under a breakpoint
+// the tracer may have planted there.
+[[nodiscard]] unsigned char CodeByte(const unsigned char* address);
+
 }  // namespace simhost::check

@@ -1,5 +1,8 @@
 #include "simhost/check/rules/sequence_check.h"
 
+#include <windows.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +41,18 @@ void Keep(std::optional<KeptText>& kept, std::uint32_t address, const std::strin
     if (!kept.has_value() && WhyNotAText(At(address), bytes).Why.empty()) {
         kept = KeptText{address, bytes, when};
     }
+}
+
+// Whether `address` lies in the stack of the thread that runs the exports:
+// in the same reservation as a local of this call.
+bool InThisStack(std::uint32_t address)
+{
+    const int local = 0;
+    MEMORY_BASIC_INFORMATION here{};
+    MEMORY_BASIC_INFORMATION there{};
+    return VirtualQuery(&local, &here, sizeof here) != 0 &&
+           VirtualQuery(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), &there, sizeof there) != 0 &&  // NOLINT(performance-no-int-to-ptr)
+           here.AllocationBase == there.AllocationBase;
 }
 
 std::optional<std::string> Changed(const std::optional<KeptText>& kept, const char* what)
@@ -101,7 +116,12 @@ Verdict SeededSequences(Session& session)
         model.Apply(step);
         for (const auto& [kept, what] : {std::pair{&name, "Name"}, std::pair{&information, "Information"}}) {
             if (const std::optional<std::string> changed = Changed(*kept, what)) {
-                return {Outcome::Fail, *changed + ", after " + StepText(step) + " (" + at + "): it did not stay valid"};
+                // A text in the stack is gone when its export returns, a broken
+                // rule; elsewhere a host may keep the address, a hazard.
+                const bool onStack = InThisStack((*kept)->Address);
+                return {onStack ? Outcome::Fail : Outcome::Warn,
+                        *changed + ", after " + StepText(step) + " (" + at + "): it did not stay valid" +
+                            (onStack ? ", lying in the stack" : "")};
             }
         }
     }
