@@ -264,13 +264,8 @@ private:
     std::string notLoaded_;
 };
 
-// A row's verdict never hangs on where it stands: the checks of the host's
-// rules on every channel run first, those judged from the calls last. The
-// lines come once all ran, in the table's order, so that a fault is said
-// once, where its first check stands, through the check that names it.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
-                                  const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
+// Every chosen row, pass by pass, its results in the table's order.
+std::vector<Reported> RunEachPass(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen)
 {
     std::vector<std::optional<Reported>> done(table.size());
     for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
@@ -286,6 +281,18 @@ std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table
             results.push_back(std::move(*reported));
         }
     }
+    return results;
+}
+
+// A row's verdict never hangs on where it stands: the checks of the host's
+// rules on every channel run first, those judged from the calls last. The
+// lines come once all ran, in the table's order, so that a fault is said
+// once, where its first check stands, through the check that names it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen,
+                                  const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
+{
+    std::vector<Reported> results = RunEachPass(run, table, chosen);
     std::vector<FaultSeen> seen;
     std::vector<Reported> notLoaded;
     for (const Reported& reported : results) {

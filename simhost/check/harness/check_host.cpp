@@ -106,6 +106,7 @@ constexpr std::uint32_t GenerationStep = 0x01000000;
 // Whether the code an entry returns to took the entry for a cdecl
 // function: it removes the arguments again ("add esp, N") that the entry
 // removed already, as compilers that push arguments do after a cdecl call.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<std::string> CdeclCallSite(std::uint32_t returnAddress, std::size_t bytes)
 {
     const auto* after = reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(returnAddress));  // NOLINT(performance-no-int-to-ptr)
@@ -438,6 +439,7 @@ std::optional<std::string> CheckHost::CountedStringAsText(const char* text) cons
     return std::nullopt;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void CheckHost::CheckText(std::size_t entry, const char* text, const char* what)
 {
     if (const std::optional<std::string> counted = CountedStringAsText(text)) {

@@ -33,9 +33,6 @@ struct Gathered {
     std::vector<std::string> Cover;          // the COVER texts: what its stepped calls reached
 };
 
-// " (access violation)" for a known exception's code, else nothing.
-[[nodiscard]] std::string ExceptionName(std::uint32_t code);
-
 // Runs the named check in a process of its own, with more `options` on its
 // command line, and reads what it said; the first problem of putting
 // processes in a job object, into `jobProblem`. `plan` says which of its

@@ -84,6 +84,7 @@ void Plant(std::uintptr_t address)
 }
 
 // Takes out the breakpoint at `address`; false when none of ours is there.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 unsigned char PlantedOver(std::uintptr_t address, unsigned char seen)
 {
     for (std::size_t k = 0; k < State.PlantedCount; ++k) {

@@ -28,6 +28,25 @@ std::string BrokeHead(const Tally& tally)
            (tally.Faults > 0 ? ", " + Counted(tally.Faults, "fault", "faults") : "") + " (" + names + ")";
 }
 
+// The same in another language, from the messages' table.
+std::string BrokeHeadIn(Language language, const Tally& tally)
+{
+    constexpr std::size_t named = 3;
+    std::string names;
+    for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
+        names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
+    }
+    if (tally.BrokeNames.size() > named) {
+        names += SayIn(language, Text::LastMore, {std::to_string(tally.BrokeNames.size() - named)});
+    }
+    std::string head = SayIn(language, Text::LastBroke,
+                             {std::to_string(tally.Broke), SayCountIn(language, Text::CountChecks, tally.Total), names});
+    if (tally.Faults > 0) {
+        head += SayCountIn(language, Text::LastFaults, tally.Faults);
+    }
+    return head;
+}
+
 }  // namespace
 
 std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t milliseconds, Language language)
@@ -38,22 +57,7 @@ std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t mi
     const auto counted = [language](Text key, std::size_t n) { return SayCountIn(language, key, n); };
     std::string head;
     if (tally.Broke > 0) {
-        if (language == Language::English) {
-            head = BrokeHead(tally);
-        } else {
-            constexpr std::size_t named = 3;
-            std::string names;
-            for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
-                names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
-            }
-            if (tally.BrokeNames.size() > named) {
-                names += say(Text::LastMore, {std::to_string(tally.BrokeNames.size() - named)});
-            }
-            head = say(Text::LastBroke, {std::to_string(tally.Broke), counted(Text::CountChecks, tally.Total), names});
-            if (tally.Faults > 0) {
-                head += counted(Text::LastFaults, tally.Faults);
-            }
-        }
+        head = language == Language::English ? BrokeHead(tally) : BrokeHeadIn(language, tally);
     } else if (tally.Skipped == 0 && tally.NotRun == 0) {
         head = tally.Total == 1 ? say(Text::LastHeld, {}) : say(Text::LastAllHeld, {std::to_string(tally.Total)});
     } else {

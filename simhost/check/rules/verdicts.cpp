@@ -20,7 +20,7 @@ std::string JudgeBreaches(const CheckRow& row, const std::map<std::string, std::
         }
     }
     for (std::size_t rule = 0; rule < static_cast<std::size_t>(HostRule::Count); ++rule) {
-        const std::string name(RuleCheck(static_cast<HostRule>(rule)));
+        std::string name(RuleCheck(static_cast<HostRule>(rule)));
         const auto breach = seenHere.find(name);
         const auto held = ruleHeld.find(name);
         if (!broken(seen) && breach != seenHere.end() && held != ruleHeld.end() && held->second) {

@@ -9,7 +9,7 @@ namespace {
 
 void Greet(std::int32_t /*channel*/, const THostInterface& host)
 {
-    const auto proc = EntryProc<void*>(host, Entry::SendLine);
+    auto* const proc = EntryProc<void*>(host, Entry::SendLine);
     const std::uint32_t context = ContextOf(host, Entry::SendLine);
     asm volatile("pushl %[text]\n"
                  "pushl %[context]\n"

@@ -11,13 +11,13 @@ std::array<char, 32> Text{};  // NOLINT(cppcoreguidelines-avoid-non-const-global
 
 const char* ZV_STDCALL Information()
 {
-    std::strcpy(Text.data(), "Idle");
+    std::memcpy(Text.data(), "Idle", sizeof "Idle");
     return Text.data();
 }
 
 void Greet(std::int32_t /*channel*/, const THostInterface& host)
 {
-    std::strcpy(Text.data(), "Busy");
+    std::memcpy(Text.data(), "Busy", sizeof "Busy");
     SendLine(host, "hello");
 }
 

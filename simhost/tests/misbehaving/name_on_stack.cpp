@@ -10,7 +10,7 @@ namespace {
 const char* ZV_STDCALL Name()
 {
     std::array<char, 16> text{};
-    std::strcpy(text.data(), "Misbehaving");
+    std::memcpy(text.data(), "Misbehaving", sizeof "Misbehaving");
     const char* address = text.data();
     asm volatile("" : "+r"(address) : : "memory");  // as a compiler that does not see it
     return address;

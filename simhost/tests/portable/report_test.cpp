@@ -254,6 +254,7 @@ TEST(Faults, TheOthersAreNamedInOneLineWithinTheColumns)
     EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{}), "");
     EXPECT_EQ(AlsoBrokeLine(std::vector<std::string>{"host.a"}), "     also broke: 1 check (host.a)\n");
     std::vector<std::string> many;
+    many.reserve(40);
     for (int k = 0; k < 40; ++k) {
         many.push_back("host.check_number_" + std::to_string(k));
     }
