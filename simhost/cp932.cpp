@@ -148,9 +148,9 @@ std::string NotInCp932(char32_t character)
     const auto* const pair = std::find_if(LookAlikes.begin(), LookAlikes.end(),
                                           [character](const LookAlike& l) { return l.Given == character; });
     if (pair != LookAlikes.end()) {
-        return "holds " + NameCharacter(character) + ", not code page 932's " + NameCharacter(pair->Cp932);
+        return Say(Text::HoldsLookAlike, {NameCharacter(character), NameCharacter(pair->Cp932)});
     }
-    return "holds " + NameCharacter(character) + ", not in code page 932";
+    return Say(Text::HoldsNotCp932, {NameCharacter(character)});
 }
 
 }  // namespace

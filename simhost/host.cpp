@@ -38,8 +38,7 @@ Result<std::string> ReplyInCp932(std::string_view line, bool typed)
     bool utf8 = false;
     (void)Utf8ToUtf16(line, utf8);
     if (!utf8 && !FirstBrokenCp932Byte(line).has_value()) {
-        return Result<std::string>::Failure(typed ? "is Shift-JIS, not UTF-8: set the terminal to UTF-8"
-                                                  : "is Shift-JIS (code page 932), not UTF-8");
+        return Result<std::string>::Failure(Say(typed ? Text::IsShiftJisTyped : Text::IsShiftJis));
     }
     return ToCp932(line);
 }

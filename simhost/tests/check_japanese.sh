@@ -44,12 +44,14 @@ refused 2 'simhost: --bogus というオプションはありません（--help 
 refused 2 'simhost: --channel 100 は電報を受けるだけです: コマンドは 0..99 で動きます' --lang ja --channel 100
 refused 2 "simhost: 掲示板ファイル \"$work/none.txt\" を読めません: ファイルが見つかりません" \
   --lang ja --board "$work/none.txt"
-refused 2 'simhost: 送信しません: --message にシフト JIS にない 〜 (U+301C) があります' --lang ja --message '〜'
+refused 2 'simhost: 送信しません: --message にシフト JIS にない 〜 (U+301C) があります（シフト JIS では ～ (U+FF5E)）' \
+  --lang ja --message '〜'
+refused 2 'simhost: 送信しません: --message にシフト JIS にない 😀 (U+1F600) があります' --lang ja --message '😀'
 refused 2 'simhost: --lang "jp" is not ja or en (see --help)' --lang jp
 
 # A reply refused at the prompt; the plug-in's own screen stays as it is.
 printf '\x82\xa0\n' | sim --lang ja >"$work/out" 2>"$work/err"
-[[ $(cat "$work/err") == 'simhost: 送信しません: 返事に正しい UTF-8 でないバイトがあります' ]] ||
+[[ $(cat "$work/err") == 'simhost: 送信しません: 返事にシフト JIS（コードページ 932）のバイトがあります（UTF-8 ではありません）' ]] ||
   problem "a reply of code page 932 bytes: $(cat "$work/err")"
 grep -q 'メッセージは？>' "$work/out" || problem "the plug-in's prompt is not shown as it wrote it"
 

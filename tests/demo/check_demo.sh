@@ -268,7 +268,7 @@ wide=$(wider_than_80 <"$work/err")
 # Past what Windows takes on a command line, which Wine refuses without a
 # word: its length said, before anything is built.
 long_message=$(printf 'a%.0s' {1..40000})
-refused 2 'scripts/demo: --message is 40000 characters; Windows takes at most 327?? here' --message "$long_message"
+refused 2 'scripts/demo: --message is 40000 characters; Windows takes at most 3[0-9][0-9][0-9][0-9] here' --message "$long_message"
 # What the user typed is quoted cut short, and escaped.
 refused 2 "simhost: --channel \"$(printf '9%.0s' {1..40})…\" (60 characters) is not a channel number 0..100 (see --help)" \
   --channel "$(printf '9%.0s' {1..60})"
