@@ -3,7 +3,8 @@
 # cannot show that: Wine has every function and flag of every version. So
 # the file and the sources are the proof. Every function the program
 # imports must be on the list, each line naming the first Windows that has
-# it by Microsoft's documentation; no flag the list marks as newer than
+# it by Microsoft's documentation and, for a page other than today's, its
+# words quoted; no flag the list marks as newer than
 # Windows 2000 may appear in the program's sources; the header must not ask
 # for a Windows newer than 2000 (5.0).
 # Usage: check_windows2000.sh OBJDUMP LIST PROGRAM [SOURCE_DIR...]
@@ -27,6 +28,9 @@ while IFS= read -r line; do
   IFS='|' read -r _ dll function first source <<<"${line// | /|}"
   [[ $first =~ $old_enough ]] || problem "the list allows $dll:$function, which it says came with $first"
   [[ $source == https://* || $source == http://* ]] || problem "the list gives no source for $dll:$function"
+  # An archived or older page is cited with the words read there.
+  [[ $source == https://learn.microsoft.com/* || $source =~ ^[^\ ]+\ \".*\"$ ]] ||
+    problem "the list cites ${source%% *} for $dll:$function without the words read there"
 done < <(fields import)
 
 dump=$("$objdump" -p "$program")

@@ -341,14 +341,17 @@ TEST(CheckReport, TheListGivesEachCheckWhatItsBreachGivesAndItsRule)
 TEST(FileChecks, EachImportIsJudgedAgainstTheOldestWindowsThatHasIt)
 {
     PeFacts facts;
-    facts.Imports = {{"KERNEL32.dll", {"GetTickCount64", "CloseHandle", "OpenThread", "NoSuchFunction", "#12"}},
+    facts.Imports = {{"KERNEL32.dll", {"GetTickCount64", "CreateFileW", "CloseHandle", "OpenThread", "NoSuchFunction", "#12"}},
+                     {"VERSION.dll", {"VerQueryValueA"}},
                      {"msvcrt.dll", {"malloc"}},
                      {"hello\x1b.dll", {}}};
     EXPECT_EQ(ImportsInOldWindows(facts).Reason,
-              "Windows 95, 98, ME or NT 4.0 lack GetTickCount64 (first in Windows Vista), msvcrt.dll (first in "
-              "Windows 98); documented only from Windows 2000 on, so not known before: 1 (CloseHandle); documented "
-              "only from Windows XP on, so not known before: 1 (OpenThread); not known at all: 4 (NoSuchFunction #12 "
-              "malloc hello^[.dll)");
+              "Windows 95, 98, ME or NT 4.0 lack GetTickCount64 (first in Windows Vista), CreateFileW (first in "
+              "Windows NT 4.0), msvcrt.dll (first in Windows 98); documented only from Windows 2000 on, so not known "
+              "before: 1 (VerQueryValueA); documented only from Windows XP on, so not known before: 1 (OpenThread); "
+              "in Windows 95 and later, by Microsoft's Win32 reference and MSDN Library of the 1990s (each page and "
+              "its words in the JSON report): 1 (CloseHandle); not known at all: 4 (NoSuchFunction #12 malloc "
+              "hello^[.dll)");
     EXPECT_EQ(ImportsInOldWindows(facts).Kind, Outcome::Note);
     EXPECT_EQ(ImportsInOldWindows(PeFacts{}).Kind, Outcome::Pass);
     // Quobrell's imports: all in Windows 95, by the texts of the 1990s.

@@ -22,6 +22,18 @@ TEST(WindowsVersions, TheProgramsTableIsWholeWithOneLineEach)
     }
 }
 
+// Every line read anywhere but today's pages quotes the words it rests on,
+// so that a reader can find them again on the page.
+TEST(WindowsVersions, EveryOlderSourceQuotesItsWords)
+{
+    for (const WindowsTable::Row& row : KnownWindows().Rows) {
+        if (!row.Since.Source.starts_with("https://learn.microsoft.com/")) {
+            EXPECT_TRUE(row.Since.Words.starts_with("\"") && row.Since.Words.ends_with("\""))
+                << row.Dll << " " << row.Function << ": " << row.Since.Source;
+        }
+    }
+}
+
 // What the program's table answers for what runtimes import.
 TEST(WindowsVersions, AnswersFromTheProgramsTable)
 {
@@ -35,9 +47,19 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
         {"msvcrt.dll", "", Windows::Win98, false},  // not on Windows 95
         {"MSVCRT.DLL", "", Windows::Win98, false},
         {"KERNEL32.dll", "GetTickCount64", Windows::Vista, false},
-        {"kernel32.dll", "CloseHandle", Windows::Win2000, true},
-        {"KERNEL32.dll", "EnterCriticalSection", Windows::Xp, true},  // no older text found
-        {"KERNEL32.dll", "TryEnterCriticalSection", Windows::Xp, true},
+        // Today's pages stop at 2000 or XP; the MSDN Library of 1998 goes on.
+        {"kernel32.dll", "CloseHandle", Windows::Win95, false},
+        {"KERNEL32.dll", "EnterCriticalSection", Windows::Win95, false},
+        {"KERNEL32.dll", "TryEnterCriticalSection", Windows::Nt4, false},  // "Windows: Unsupported"
+        {"KERNEL32.dll", "IsDebuggerPresent", Windows::Win98, false},       // 98 and NT 4.0 on
+        {"KERNEL32.dll", "CreateFileW", Windows::Nt4, false},               // its Unicode form: NT only
+        {"KERNEL32.dll", "CreateFileA", std::nullopt, false},               // no line
+        {"KERNEL32.dll", "GetCommandLineW", Windows::Win95, false},          // Unicode on 95 too
+        {"KERNEL32.dll", "AssignProcessToJobObject", Windows::Win2000, false},
+        {"KERNEL32.dll", "OpenThread", Windows::Xp, true},  // no older text found
+        {"version.dll", "VerQueryValueA", Windows::Win2000, true},
+        {"WS2_32.dll", "select", Windows::Win95, true},  // "Windows: Yes", no version named
+        {"WS2_32.dll", "getsockname", std::nullopt, false},  // its 1998 page names Windows NT alone
         // What Quobrell imports, and the simulator's server: back to 95 by
         // Microsoft's reference of the 1990s.
         {"KERNEL32.dll", "GetProcessHeap", Windows::Win95, false},
@@ -49,8 +71,6 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
         {"KERNEL32.dll", "CreateThread", Windows::Win95, false},
         {"KERNEL32.dll", "WaitForSingleObject", Windows::Win95, false},
         {"WS2_32.dll", "htons", Windows::Win2000, true},
-        {"KERNEL32.dll", "OpenThread", Windows::Xp, true},
-        {"KERNEL32.dll", "IsDebuggerPresent", Windows::Nt4, true},
         {"oleaut32.dll", "SysFreeString", std::nullopt, false},  // its page gives no minimum
         {"KERNEL32.dll", "closehandle", std::nullopt, false},  // names of functions keep their case
         {"KERNEL32.dll", "#12", std::nullopt, false},
@@ -68,9 +88,10 @@ TEST(WindowsVersions, AnswersFromTheProgramsTable)
             EXPECT_EQ(since->First, *c.First);
             EXPECT_EQ(since->Floor, c.Floor);
             EXPECT_TRUE(since->Source.starts_with("https://") || since->Source.starts_with("http://"));
-            // A real first of Windows 95 quotes the words it rests on.
-            if (since->First == Windows::Win95 && !since->Floor) {
-                EXPECT_TRUE(since->Words.starts_with("\"")) << since->Words;
+            // A text of the 1990s is quoted where it is cited.
+            if (since->First < Windows::Win2000 || !since->Floor) {
+                EXPECT_TRUE(since->Words.starts_with("\"") || since->Source.starts_with("https://learn.microsoft.com/"))
+                    << since->Source;
             }
         }
     }
