@@ -414,10 +414,13 @@ void LoadPlugIn(void* argument)
         Begin(host, std::string(own.Export) + "()");
         const char* text = own.Export == "Name" ? host.Dll->Name() : host.Dll->Information();
         const Locked locked;
+        const std::optional<std::string> fault = OwnTextFault(host, own, text);
         if (own.Export == "Name") {
-            host.Name = Cp932ToUtf8(text == nullptr ? std::string("(no name)") : Kept(Readable(text)));
+            // A name that breaks the rules is not shown: the file's instead.
+            const std::string& file = host.File.Shown;
+            host.Name = fault.has_value() ? file.substr(file.find_last_of("\\/") + 1) : Cp932ToUtf8(Kept(Readable(text)));
         }
-        if (const std::optional<std::string> fault = OwnTextFault(host, own, text)) {
+        if (fault.has_value()) {
             HostFault(host, *fault);
         }
     }
