@@ -3,6 +3,9 @@
 a free port of 127.0.0.1, driven by plain sockets speaking telnet.
 
 Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING_DLL MISBEHAVING_FOLDER
+       serve_test.py quobrell_beside_it WINE_RUN PREFIX SIMHOST FOLDER
+(the second from an unpacked release: simhost with no --dll, started in
+FOLDER, which holds it and the DLL)
 """
 import os
 import random
@@ -20,13 +23,13 @@ PATIENCE = 20  # seconds for anything the board is expected to do
 class Board:
     """The server, its console lines read as they come."""
 
-    def __init__(self, wine_run, prefix, simhost, *options):
+    def __init__(self, wine_run, prefix, simhost, *options, folder=None):
         self.lines = []
         self.seen = threading.Condition()
         self.process = subprocess.Popen(
             [wine_run, prefix, simhost, "--serve", "0", *options],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, cwd=folder)
         threading.Thread(target=self._read, daemon=True).start()
         line = self.wait_line("listening on 127.0.0.1:")
         self.port = int(line.split("127.0.0.1:")[1].split()[0])
@@ -349,7 +352,33 @@ CASES = {
 }
 
 
+def quobrell_beside_it(board, folder):
+    # Z:\...\Quobrell-1.00\Quobrell.dll: the unpacked file, beside the program.
+    line = board.wait_line("plug-in Quobrell: ")
+    assert line.split(": ", 1)[1].replace("\\", "/") == "Z:" + os.path.join(folder, "Quobrell.dll"), line
+    taro = Client(board).login("Taro")
+    taro.line("/run")
+    taro.until("？>")
+    taro.line("from the zip")
+    taro.until("[telegram from Taro] from the zip")
+    status = board.ctrl_c()
+    taro.until("the board is closing")
+    board.wait_line("closed: every instance freed, every plug-in unloaded")
+    assert status == 0, status
+
+
 def main():
+    if sys.argv[1] == "quobrell_beside_it":
+        wine_run, prefix, simhost, folder = sys.argv[2:6]
+        board = Board(wine_run, prefix, simhost, folder=folder)
+        try:
+            quobrell_beside_it(board, folder)
+        except AssertionError as error:
+            print(f"FAIL quobrell_beside_it: {error}", file=sys.stderr)
+            return 1
+        finally:
+            board.close()
+        return 0
     case, wine_run, prefix, simhost, dll = sys.argv[1:6]
     function, options = CASES[case]
     if options is None:
