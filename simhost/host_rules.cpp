@@ -108,6 +108,7 @@ std::optional<TextFault> JudgeText(std::string_view readable)
     return std::nullopt;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the text's name, then the text
 std::optional<Breach> JudgeText(std::size_t entry, std::string_view what, std::string_view readable)
 {
     std::optional<TextFault> fault = JudgeText(readable);

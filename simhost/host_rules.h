@@ -77,6 +77,8 @@ struct TextFault {
     std::string Why;
 };
 [[nodiscard]] std::optional<TextFault> JudgeText(std::string_view readable);
+// Why, for a null address instead of a text.
+inline constexpr std::string_view NullTextWhy = "is null";
 // The same for `entry`'s `what` ("text", "prompt", "sender").
 [[nodiscard]] std::optional<Breach> JudgeText(std::size_t entry, std::string_view what, std::string_view readable);
 

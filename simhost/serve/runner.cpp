@@ -384,13 +384,13 @@ struct OwnText {
 constexpr std::array<OwnText, 2> OwnTexts{{{"fixed.name_text", "Name"}, {"fixed.information_text", "Information"}}};
 
 // A breach of the rules in a text of its own; none when it keeps them.
-std::optional<std::string> OwnTextFault(PlugInHost& host, const OwnText& own, const char* text)
+std::optional<std::string> OwnTextFault(const PlugInHost& host, const OwnText& own, const char* text)
 {
-    const std::optional<TextFault> fault = JudgeText(Readable(text));
-    if (text == nullptr || !fault.has_value()) {
-        return text == nullptr ? std::optional<std::string>("FAIL " + std::string(own.Check) + ": " +
-                                                            std::string(own.Export) + " returned a null text")
-                               : std::nullopt;
+    const std::optional<TextFault> fault =
+        text == nullptr ? std::optional<TextFault>(TextFault{HostRule::Text, std::string(NullTextWhy)})
+                        : JudgeText(Readable(text));
+    if (!fault.has_value()) {
+        return std::nullopt;
     }
     const std::string said = std::string(own.Check) + ": " + std::string(own.Export) + "'s text " + fault->Why;
     if (fault->Rule == HostRule::LongText || fault->Rule == HostRule::CutText) {

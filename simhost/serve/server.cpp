@@ -99,6 +99,8 @@ void Stop()
     for (const auto& host : Running->Hosts) {
         if (host->Hung) {
             hung += ", but " + host->Name + ", whose thread hangs";
+            // Its code still runs: the DLL stays mapped until the process ends.
+            [[maybe_unused]] const PlugIn* kept = host->Dll.release();
             continue;
         }
         if (host->Thread != nullptr && WaitForSingleObject(host->Thread, StopWaitMilliseconds) == WAIT_TIMEOUT) {

@@ -555,7 +555,7 @@ bool IsReply(const void* address)
 TextProblem WhyNotAText(const char* address, std::string& text)
 {
     if (address == nullptr) {
-        return {"is null"};
+        return {std::string(NullTextWhy)};
     }
     const auto* taken = std::find_if(Replies.begin(), Replies.end(), [&](const GivenReply& given) {
         return given.Block && given.Block->Revoked() && given.Block->Holds(address);
