@@ -367,18 +367,22 @@ def quobrell_beside_it(board, folder):
     assert status == 0, status
 
 
+def run(case, function, board, argument):
+    try:
+        function(board, argument)
+    except AssertionError as error:
+        print(f"FAIL {case}: {error}", file=sys.stderr)
+        return 1
+    finally:
+        board.close()
+    print(f"PASS {case}")
+    return 0
+
+
 def main():
     if sys.argv[1] == "quobrell_beside_it":
         wine_run, prefix, simhost, folder = sys.argv[2:6]
-        board = Board(wine_run, prefix, simhost, folder=folder)
-        try:
-            quobrell_beside_it(board, folder)
-        except AssertionError as error:
-            print(f"FAIL quobrell_beside_it: {error}", file=sys.stderr)
-            return 1
-        finally:
-            board.close()
-        return 0
+        return run(sys.argv[1], quobrell_beside_it, Board(wine_run, prefix, simhost, folder=folder), folder)
     case, wine_run, prefix, simhost, dll = sys.argv[1:6]
     function, options = CASES[case]
     if options is None:
@@ -388,16 +392,7 @@ def main():
         options = ["--dll", dll, *[part for option in options for part in (
             ["--dll", os.path.join(sys.argv[8], f"simhost_misbehaving_{option[1:]}.dll")]
             if option.startswith("@") else [option])]]
-    board = Board(wine_run, prefix, simhost, *options)
-    try:
-        function(board, None)
-    except AssertionError as error:
-        print(f"FAIL {case}: {error}", file=sys.stderr)
-        return 1
-    finally:
-        board.close()
-    print(f"PASS {case}")
-    return 0
+    return run(case, function, Board(wine_run, prefix, simhost, *options), None)
 
 
 if __name__ == "__main__":
