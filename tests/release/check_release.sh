@@ -2,11 +2,11 @@
 # scripts/release as a sysop receives it, run in a fresh clone of the
 # commit: the zip unpacked into an empty folder holds exactly its files,
 # each as Windows needs it, the sums match, the simulator runs the plug-in,
-# also as a telnet board, from the unpacked folder alone; the kit's zip as an author receives it
-# (check_kit_zip.sh). A build/windows configured otherwise (MinSizeRel), a
-# build/release left configured otherwise and another time zone change no
-# byte of either; changed tracked files stop it, untracked ones
-# do not matter.
+# also as a telnet board, from the unpacked folder alone; the kit's zip as
+# an author receives it (check_kit_zip.sh). A build/windows configured
+# otherwise (MinSizeRel), a build/release left configured otherwise and
+# another time zone change no byte of either; changed tracked files stop
+# it, untracked ones do not matter.
 # Usage: tests/release/check_release.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
