@@ -279,6 +279,12 @@ std::string Cp932ToUtf8(std::string_view cp932)
     return out;
 }
 
+bool IsCp932(std::string_view bytes)
+{
+    return bytes.empty() || MultiByteToWideChar(Cp932, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                                nullptr, 0) != 0;
+}
+
 std::optional<std::size_t> FirstBrokenCp932Byte(std::string_view cp932)
 {
     for (std::size_t at = 0; at < cp932.size();) {

@@ -25,6 +25,10 @@ namespace simhost {
 // Where the first byte sequence that is no character starts, if any.
 [[nodiscard]] std::optional<std::size_t> FirstBrokenCp932Byte(std::string_view cp932);
 
+// Whether Windows takes the bytes as code page 932 text, as a host does
+// (MultiByteToWideChar refusing invalid characters); an empty text is.
+[[nodiscard]] bool IsCp932(std::string_view bytes);
+
 // Between UTF-8 and the UTF-16 of the console and the command line. Input
 // that is not UTF-8 (or not UTF-16) gives an empty result and `valid` false.
 [[nodiscard]] std::wstring Utf8ToUtf16(std::string_view utf8, bool& valid);

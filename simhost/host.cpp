@@ -100,6 +100,18 @@ std::string Channel(std::int32_t channel)
 
 }  // namespace
 
+TUserData UserRecord(const BoardUser* user)
+{
+    TUserData record{};
+    std::memset(&record, UndefinedByte, sizeof record);
+    const BoardUser none{};
+    const BoardUser& seated = user != nullptr ? *user : none;
+    Put(record.Id, seated.Id);
+    Put(record.Handle, seated.Handle);
+    Put(record.Activity, seated.Activity);
+    return record;
+}
+
 SimulatedHost::SimulatedHost(const Board& board, std::int32_t channel, Terminal& terminal, bool trace)
     : board_(board), channel_(channel), terminal_(terminal), trace_(trace)
 {
@@ -268,14 +280,7 @@ void SimulatedHost::GetUserData(TUserData* result, std::uint32_t context, std::i
               ", outside the board's " + std::to_string(Board::FirstChannel) + ".." +
               std::to_string(Board::LastChannel));
     }
-    TUserData record{};
-    std::memset(&record, UndefinedByte, sizeof record);
-    const BoardUser* user = board_.At(channel);
-    const BoardUser none{};
-    const BoardUser& seated = user != nullptr ? *user : none;
-    Put(record.Id, seated.Id);
-    Put(record.Handle, seated.Handle);
-    Put(record.Activity, seated.Activity);
+    const TUserData record = UserRecord(board_.At(channel));
     *result = record;
     if (inCommand_) {
         ++usersScanned_;

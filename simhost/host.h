@@ -22,6 +22,10 @@ struct Telegram {
     std::string Message;  // code page 932
 };
 
+// The record GetUserData hands back for a user (null: nobody there): each
+// text within its field, the bytes past each count not zero.
+[[nodiscard]] zelvane::TUserData UserRecord(const BoardUser* user);
+
 class SimulatedHost {
 public:
     // Only one host serves the entries at a time: the one last built.

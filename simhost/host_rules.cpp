@@ -1,5 +1,6 @@
 #include "host_rules.h"
 
+#include "cp932.h"
 #include "kit/zelvane_plugin.h"
 #include "numbers.h"
 
@@ -80,6 +81,41 @@ std::optional<Breach> JudgeOnlineFirst(std::size_t entry, std::int32_t channel, 
                       head + ", though IsOnline had answered " + std::to_string(*answered) + " in AL for it, not 1"};
     }
     return std::nullopt;
+}
+
+std::optional<TextFault> JudgeText(std::string_view readable)
+{
+    const std::size_t end = readable.find('\0');
+    if (end == std::string_view::npos) {
+        return TextFault{HostRule::Text, readable.size() < TextScanLimit
+                                             ? "has no NUL in the " + Count(readable.size(), "byte") + " that may be read"
+                                             : "has no NUL within " + Count(TextScanLimit, "byte")};
+    }
+    const std::string_view text = readable.substr(0, end);
+    if (!IsCp932(text)) {
+        if (IsLeadByte(static_cast<unsigned char>(text.back())) && IsCp932(text.substr(0, end - 1))) {
+            return TextFault{HostRule::CutText, "ends inside a double-byte character: its last byte, " +
+                                                    HexBytes(text.substr(end - 1)) +
+                                                    ", is a lead byte with no trail byte after it"};
+        }
+        return TextFault{HostRule::Text, "is not valid code page 932: " + HexBytes(text.substr(0, 32)) +
+                                             (text.size() > 32 ? " ..." : "")};
+    }
+    if (end >= TextLimit) {
+        return TextFault{HostRule::LongText, "is " + Count(end, "byte") + " long before its NUL, over the " +
+                                                 std::to_string(TextLimit) + " a host may keep of a text"};
+    }
+    return std::nullopt;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the text's name, then the text
+std::optional<Breach> JudgeText(std::size_t entry, std::string_view what, std::string_view readable)
+{
+    std::optional<TextFault> fault = JudgeText(readable);
+    if (!fault.has_value()) {
+        return std::nullopt;
+    }
+    return Breach{fault->Rule, EntryName(entry) + "'s " + std::string(what) + " " + fault->Why};
 }
 
 }  // namespace simhost

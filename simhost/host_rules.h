@@ -63,6 +63,25 @@ struct Breach {
     std::string What;  // "entry 3 SendLine was called with context ..."
 };
 
+// A host keeps at most TextLimit bytes of a text; a text is followed to
+// its NUL for at most TextScanLimit, a bound on the time a host call takes.
+inline constexpr std::size_t TextLimit = 4096;
+inline constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
+
+// What is wrong with a text the plug-in hands the host, of which `readable`
+// is what may be read at its address, at most TextScanLimit bytes: Text for
+// no NUL there or bytes that are not code page 932, the hazards CutText and
+// LongText; nothing for a sound one. Why, as it follows the text's name.
+struct TextFault {
+    HostRule Rule = HostRule::Text;
+    std::string Why;
+};
+[[nodiscard]] std::optional<TextFault> JudgeText(std::string_view readable);
+// Why, for a null address instead of a text.
+inline constexpr std::string_view NullTextWhy = "is null";
+// The same for `entry`'s `what` ("text", "prompt", "sender").
+[[nodiscard]] std::optional<Breach> JudgeText(std::size_t entry, std::string_view what, std::string_view readable);
+
 // "entry 3 SendLine"; another entry by its number alone.
 [[nodiscard]] std::string EntryName(std::size_t entry);
 // The bytes of arguments an entry the plug-in uses removes on return, as a

@@ -307,6 +307,7 @@ int RunServe(const Options& options, Terminal& terminal)
     }
     settings.Port = *options.Serve;
     settings.InputTimeoutSeconds = options.InputTimeout.value_or(settings.InputTimeoutSeconds);
+    settings.HangSeconds = check::CheckSettings().TimeoutSeconds;
     settings.IdleSeconds = options.Idle.value_or(settings.IdleSeconds);
     settings.Trace = options.Trace;
     return serve::Serve(settings, terminal);

@@ -1,7 +1,8 @@
 # The simulator's sources, for the program (simhost/program/) and for the
 # tests' build of its logic (simhost/CMakeLists.txt).
 set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp host_rules.cpp leave_call.cpp numbers.cpp option_table.cpp options.cpp trace.cpp)
-set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp)
+set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp serve/connection.cpp serve/console.cpp
+  serve/runner.cpp serve/chat_board.cpp)
 # The checker (check/, its layers in check/LAYERS.md), by folder. Its
 # portable folders are plain C++ without <windows.h>, built and tested for
 # Linux too (simhost/tests/portable/): the words, the file's facts and the
@@ -18,7 +19,8 @@ set(SIMHOST_CHECK_FILE_RULES_SOURCES check/rules/file_checks.cpp)
 set(SIMHOST_CHECK_HARNESS_PORTABLE_SOURCES check/harness/replies.cpp check/harness/sequences.cpp
   check/harness/pattern.cpp)
 # The server's telnet, line editor, charsets and live board (serve/), plain
-# C++ too; its Windows edge is serve/server.cpp, among the program's.
+# C++ too; its Windows edge is serve/server.cpp and the rooms it shares
+# serve/rooms.h with, among the program's.
 set(SIMHOST_SERVE_SOURCES serve/telnet.cpp serve/charset.cpp serve/line_editor.cpp serve/live_board.cpp)
 set(SIMHOST_PORTABLE_SOURCES little_endian.cpp messages.cpp ${SIMHOST_CHECK_WORDS_SOURCES} ${SIMHOST_CHECK_FILE_SOURCES}
   ${SIMHOST_CHECK_REPORT_SOURCES} ${SIMHOST_CHECK_FILE_RULES_SOURCES} ${SIMHOST_SERVE_SOURCES}

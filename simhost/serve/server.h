@@ -28,6 +28,9 @@ struct ServeSettings {
     Charset DefaultCharset = Charset::Utf8;
     std::uint32_t InputTimeoutSeconds = 180;
     std::uint32_t IdleSeconds = 300;
+    // How long an export call may run without calling the host: the
+    // checker's time limit; 0 for none.
+    std::uint32_t HangSeconds = 10;
     bool Trace = false;
 };
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
 #include "simhost/host.h"
+#include "simhost/host_rules.h"
 #include "simhost/leave_call.h"
 #include "simhost/trace.h"
 
@@ -205,6 +207,42 @@ TEST(SimhostHost, WritesTheWholeUserRecordFromTheBoard)
               HexBytes("\x08" "12345678" "\x0f" + Bytes("945c 90a8 82cc 955c 8c76 8e5a 8c57 41") + unused +
                        "\x08" "Chatting"));
     EXPECT_TRUE(fullHost.Faults().empty());
+}
+
+// The one judge of a text handed to the host, for every host the simulator
+// plays: what may be read at its address in, the rule and the reason out.
+TEST(SimhostHostRules, JudgesATextByWhatMayBeReadAtItsAddress)
+{
+    struct Case {
+        std::string Readable;
+        std::optional<HostRule> Rule;
+        std::string Why;
+    };
+    const std::string sound = Bytes("955c 8e a6") + "ok";  // 表示ok: a trail byte 0x5C
+    const Case cases[] = {
+        {sound + '\0' + "after", std::nullopt, ""},
+        {std::string(1, '\0'), std::nullopt, ""},
+        {std::string(TextLimit - 1, 'a') + '\0', std::nullopt, ""},
+        {"AAAA", HostRule::Text, "has no NUL in the 4 bytes that may be read"},
+        {std::string(TextScanLimit, 'A'), HostRule::Text, "has no NUL within 4194304 bytes"},
+        {Bytes("42 81 20 41") + '\0', HostRule::Text, "is not valid code page 932: 42 81 20 41"},
+        {"ab" + Bytes("82") + '\0', HostRule::CutText,
+         "ends inside a double-byte character: its last byte, 82, is a lead byte with no trail byte after it"},
+        {std::string(TextLimit, 'a') + '\0', HostRule::LongText,
+         "is 4096 bytes long before its NUL, over the 4096 a host may keep of a text"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TextFault> fault = JudgeText(c.Readable);
+        const std::string shown = HexBytes(c.Readable.substr(0, 16));
+        ASSERT_EQ(fault.has_value(), c.Rule.has_value()) << shown;
+        if (fault.has_value()) {
+            EXPECT_EQ(fault->Rule, *c.Rule) << shown;
+            EXPECT_EQ(fault->Why, c.Why) << shown;
+        }
+    }
+    const std::optional<Breach> breach = JudgeText(Entry::SendTelegram, "sender", "AAAA");
+    ASSERT_TRUE(breach.has_value());
+    EXPECT_EQ(breach->What, "entry 17 SendTelegram's sender has no NUL in the 4 bytes that may be read");
 }
 
 TEST(SimhostHost, GivesEveryEntryOfEveryChannelItsOwnContext)

@@ -2,7 +2,10 @@
 """simhost --serve as clients meet it: the built simhost.exe under Wine on
 a free port of 127.0.0.1, driven by plain sockets speaking telnet.
 
-Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING_DLL
+Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING_DLL MISBEHAVING_FOLDER
+       serve_test.py quobrell_beside_it WINE_RUN PREFIX SIMHOST FOLDER
+(the second from an unpacked release: simhost with no --dll, started in
+FOLDER, which holds it and the DLL)
 """
 import os
 import random
@@ -20,13 +23,13 @@ PATIENCE = 20  # seconds for anything the board is expected to do
 class Board:
     """The server, its console lines read as they come."""
 
-    def __init__(self, wine_run, prefix, simhost, *options):
+    def __init__(self, wine_run, prefix, simhost, *options, folder=None):
         self.lines = []
         self.seen = threading.Condition()
         self.process = subprocess.Popen(
             [wine_run, prefix, simhost, "--serve", "0", *options],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, cwd=folder)
         threading.Thread(target=self._read, daemon=True).start()
         line = self.wait_line("listening on 127.0.0.1:")
         self.port = int(line.split("127.0.0.1:")[1].split()[0])
@@ -268,6 +271,69 @@ def a_rule_breaking_plug_in_is_named_in_the_checkers_words(board, _):
     taro.until("[telegram from Hanako] on")
 
 
+def a_hanging_plug_in_is_set_aside_and_the_others_go_on(board, _):
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run 2")
+    taro.until("hanging")
+    hanako.line("/run 2")
+    hanako.until("waiting: Taro is using Misbehaving")
+    # The checker's time limit, in its words.
+    board.wait_line("hung: Call(0) had neither returned nor called the host after 10 s; it is set aside", 30)
+    for user in (taro, hanako):
+        user.until("hung and was set aside")
+        user.until("chat> ")
+    hanako.line("/run 2")
+    hanako.until("was unloaded")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    hanako.line("after")
+    taro.until("[telegram from Hanako] after")
+    status = board.ctrl_c()
+    board.wait_line("closed: every instance freed, every plug-in unloaded, but Misbehaving")
+    assert status == 0, status
+
+
+# Each text a plug-in hands the host, judged as the checker judges it: the
+# plug-in, the console's line, and when: at "load" (never offered), on a
+# "run" (unloaded after it) or a "warn" once (offered still).
+TEXT_CASES = [
+    ("TEXT_UNENDED", "FAIL host.texts_nul_ended_cp932: entry 3 SendLine's text has no NUL in the 4096 bytes "
+                     "that may be read; it is unloaded", "run"),
+    ("TEXT_LONG", "WARN host.texts_within_4_kib: entry 3 SendLine's text is 5000 bytes long before its NUL, over "
+                  "the 4096 a host may keep of a text (said once)", "warn"),
+    ("TEXT_CUT_IN_CHARACTER", "WARN host.texts_end_at_characters: entry 3 SendLine's text ends inside a "
+                              "double-byte character: its last byte, 82, is a lead byte", "warn"),
+    ("INFORMATION_NOT_CP932", "FAIL fixed.information_text: Information's text is not valid code page 932: "
+                              "42 72 65 61 6b 73 20 81 20 20 61 20 72 75 6c 65; it is unloaded", "load"),
+    ("NAME_UNENDED", "simhost_misbehaving_NAME_UNENDED.dll) FAIL fixed.name_text: Name's text has no NUL in the "
+                     "4096 bytes that may be read; it is unloaded", "load"),
+]
+
+
+def texts_are_judged_as_the_checker_judges_them(board, _):
+    users = []
+    for number, (name, said, when) in enumerate(TEXT_CASES, start=2):
+        user = Client(board).login(f"User{number}")
+        users.append(user)
+        for attempt in range(2):
+            if when == "load" and attempt == 0:
+                board.wait_line(said)
+            user.line(f"/run {number}")
+            if when == "warn" or (when == "run" and attempt == 0):
+                user.until("\r\n?")
+                user.line("x")
+                board.wait_line(said)
+            else:
+                user.until("was unloaded")
+            user.until("chat> ")
+        assert sum(said in line for line in board.lines) == 1, board.lines
+    # The others go on.
+    users[0].line("/run 1")
+    users[0].until("？>")
+    users[0].line("fine")
+    users[1].until("[telegram from User2] fine")
+
+
 CASES = {
     f.__name__: (f, options) for f, options in [
         (three_users_chat_and_a_telegram_reaches_the_others, []),
@@ -280,20 +346,30 @@ CASES = {
         (trace_shows_every_call_of_each_user, ["--trace"]),
         (a_crashing_plug_in_is_unloaded_and_the_others_go_on, None),
         (a_rule_breaking_plug_in_is_named_in_the_checkers_words, None),
+        (a_hanging_plug_in_is_set_aside_and_the_others_go_on, ["@CALL_HANGS"]),
+        (texts_are_judged_as_the_checker_judges_them, [f"@{name}" for name, _, _ in TEXT_CASES]),
     ]
 }
 
 
-def main():
-    case, wine_run, prefix, simhost, dll = sys.argv[1:6]
-    function, options = CASES[case]
-    if options is None:
-        options = ["--dll", dll, "--dll", sys.argv[6], "--dll", sys.argv[7]]
-    else:
-        options = ["--dll", dll, *options]
-    board = Board(wine_run, prefix, simhost, *options)
+def quobrell_beside_it(board, folder):
+    # Z:\...\Quobrell-1.00\Quobrell.dll: the unpacked file, beside the program.
+    line = board.wait_line("plug-in Quobrell: ")
+    assert line.split(": ", 1)[1].replace("\\", "/") == "Z:" + os.path.join(folder, "Quobrell.dll"), line
+    taro = Client(board).login("Taro")
+    taro.line("/run")
+    taro.until("？>")
+    taro.line("from the zip")
+    taro.until("[telegram from Taro] from the zip")
+    status = board.ctrl_c()
+    taro.until("the board is closing")
+    board.wait_line("closed: every instance freed, every plug-in unloaded")
+    assert status == 0, status
+
+
+def run(case, function, board, argument):
     try:
-        function(board, None)
+        function(board, argument)
     except AssertionError as error:
         print(f"FAIL {case}: {error}", file=sys.stderr)
         return 1
@@ -301,6 +377,22 @@ def main():
         board.close()
     print(f"PASS {case}")
     return 0
+
+
+def main():
+    if sys.argv[1] == "quobrell_beside_it":
+        wine_run, prefix, simhost, folder = sys.argv[2:6]
+        return run(sys.argv[1], quobrell_beside_it, Board(wine_run, prefix, simhost, folder=folder), folder)
+    case, wine_run, prefix, simhost, dll = sys.argv[1:6]
+    function, options = CASES[case]
+    if options is None:
+        options = ["--dll", dll, "--dll", sys.argv[6], "--dll", sys.argv[7]]
+    else:
+        # "@NAME": the misbehaving plug-in of that name, after Quobrell.
+        options = ["--dll", dll, *[part for option in options for part in (
+            ["--dll", os.path.join(sys.argv[8], f"simhost_misbehaving_{option[1:]}.dll")]
+            if option.startswith("@") else [option])]]
+    return run(case, function, Board(wine_run, prefix, simhost, *options), None)
 
 
 if __name__ == "__main__":

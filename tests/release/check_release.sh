@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # scripts/release as a sysop receives it, run in a fresh clone of the
 # commit: the zip unpacked into an empty folder holds exactly its files,
-# each as Windows needs it, the sums match, the simulator runs the plug-in
-# from the unpacked folder alone; the kit's zip as an author receives it
-# (check_kit_zip.sh). A build/windows configured otherwise (MinSizeRel), a
-# build/release left configured otherwise and another time zone change no
-# byte of either; changed tracked files stop it, untracked ones
-# do not matter.
+# each as Windows needs it, the sums match, the simulator runs the plug-in,
+# also as a telnet board, from the unpacked folder alone; the kit's zip as
+# an author receives it (check_kit_zip.sh). A build/windows configured
+# otherwise (MinSizeRel), a build/release left configured otherwise and
+# another time zone change no byte of either; changed tracked files stop
+# it, untracked ones do not matter.
 # Usage: tests/release/check_release.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -240,6 +240,12 @@ else
 fi
 
 bash "$root/tests/release/check_windows2000_run.sh" "$root" "$folder" || problems=$((problems + 1))
+
+# The board from the unpacked folder: a telnet user runs the DLL beside the
+# program, and Ctrl+C ends it.
+LC_ALL=C.UTF-8 python3 "$root/simhost/tests/serve_test.py" quobrell_beside_it "$root/cmake/wine-run" "$prefix" \
+  ./simhost.exe "$folder" >"$work/serve.log" 2>&1 ||
+  problem "simhost --serve 0 from the unpacked folder: $(tail -5 "$work/serve.log")"
 
 # Without the DLL beside it, it has nothing to load: so it took the one there.
 cp -r "$folder" "$work/without-dll"

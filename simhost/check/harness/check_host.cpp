@@ -95,10 +95,6 @@ void FromAnotherThread(std::size_t entry)
 }
 
 constexpr std::size_t ReplyLimit = 255;
-constexpr std::size_t TextLimit = 4096;
-// How far a text is followed to its NUL: far enough for any text a
-// plug-in means, and a bound on the time a call of the host may take.
-constexpr std::size_t TextScanLimit = std::size_t{4} << 20U;
 
 // A second record for a channel has contexts of its own: this much more.
 constexpr std::uint32_t GenerationStep = 0x01000000;
@@ -559,7 +555,7 @@ bool IsReply(const void* address)
 TextProblem WhyNotAText(const char* address, std::string& text)
 {
     if (address == nullptr) {
-        return {"is null"};
+        return {std::string(NullTextWhy)};
     }
     const auto* taken = std::find_if(Replies.begin(), Replies.end(), [&](const GivenReply& given) {
         return given.Block && given.Block->Revoked() && given.Block->Holds(address);
@@ -568,32 +564,18 @@ TextProblem WhyNotAText(const char* address, std::string& text)
         return {"at " + HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address))) +
                 " is InputLine's reply, " + taken->TakenBack};
     }
-    const std::size_t readable = ReadableBytes(address, TextScanLimit);
-    const std::string_view bytes(address, readable);
+    const std::string_view bytes(address, ReadableBytes(address, TextScanLimit));
     const std::size_t end = bytes.find('\0');
-    if (end == std::string_view::npos) {
-        return {readable < TextScanLimit ? "has no NUL in the " + Count(readable, "byte") + " that may be read"
-                                         : "has no NUL within " + Count(TextScanLimit, "byte")};
+    if (end != std::string_view::npos) {
+        text.assign(address, end);
     }
-    text.assign(address, end);
-    const auto valid = [](std::string_view part) {
-        return part.empty() || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, part.data(),
-                                                   static_cast<int>(part.size()), nullptr, 0) != 0;
-    };
-    if (!valid(text)) {
-        if (IsLeadByte(static_cast<unsigned char>(text.back())) && valid(std::string_view(text).substr(0, end - 1))) {
-            return {"ends inside a double-byte character: its last byte, " + HexBytes(text.substr(end - 1)) +
-                        ", is a lead byte with no trail byte after it",
-                    TextProblem::Hazard::CutCharacter};
-        }
-        return {"is not valid code page 932: " + HexBytes(text.substr(0, 32)) + (text.size() > 32 ? " ..." : "")};
+    const std::optional<TextFault> fault = JudgeText(bytes);
+    if (!fault.has_value()) {
+        return {};
     }
-    if (end >= TextLimit) {
-        return {"is " + Count(end, "byte") + " long before its NUL, over the " + std::to_string(TextLimit) +
-                    " a host may keep of a text",
-                TextProblem::Hazard::Long};
-    }
-    return {};
+    return {fault->Why, fault->Rule == HostRule::LongText  ? TextProblem::Hazard::Long
+                        : fault->Rule == HostRule::CutText ? TextProblem::Hazard::CutCharacter
+                                                           : TextProblem::Hazard::None};
 }
 
 }  // namespace simhost::check

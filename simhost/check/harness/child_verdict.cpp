@@ -197,6 +197,15 @@ std::string Seconds(DWORD ms)
     return std::to_string(ms / 1000) + " s";
 }
 
+}  // namespace
+
+std::string HungWords(std::string_view doing, DWORD quietMs)
+{
+    return "hung: " + std::string(doing) + " had neither returned nor called the host after " + Seconds(quietMs);
+}
+
+namespace {
+
 // Bytes of unknown encoding, as the plug-in wrote them: printable ASCII as
 // it is, every other byte as \xNN.
 std::string Bytes(std::string_view raw)
@@ -238,7 +247,7 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
         if (result.has_value()) {
             return {Outcome::Fail, "its process had not ended " + Seconds(quietMs) + " after its last check"};
         }
-        return {Outcome::Fail, "hung: " + doing + " had neither returned nor called the host after " + Seconds(quietMs)};
+        return {Outcome::Fail, HungWords(doing, quietMs)};
     case ChildRun::End::Exited: break;
     }
     if (failed) {

@@ -20,6 +20,9 @@ namespace simhost::check {
 
 // " (access violation)" for an exception code the checker names, else "".
 [[nodiscard]] std::string ExceptionName(std::uint32_t code);
+// A call of the plug-in's that has neither returned nor called the host
+// in the time allowed: "hung: Call(0) had neither ... after 10 s".
+[[nodiscard]] std::string HungWords(std::string_view doing, DWORD quietMs);
 
 
 struct Gathered {
