@@ -226,12 +226,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-// simhost/help.txt, made a source file by the configure.
+// simhost/help.txt and help-ja.txt, made source files by the configure.
 extern const std::string_view HelpTemplate;
+extern const std::string_view HelpTemplateJapanese;
 
 std::string HelpText(std::string_view program)
 {
-    std::string text(HelpTemplate);
+    std::string text(CurrentLanguage() == Language::Japanese ? HelpTemplateJapanese : HelpTemplate);
     constexpr std::string_view name = "@PROGRAM@";
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + program.size())) {
         text.replace(at, name.size(), program);
