@@ -169,6 +169,30 @@ constexpr std::array Table{
     Message{Text::FileMachine, "it is a Windows %1 for machine type %2, not for 32-bit x86",
             "マシン タイプ %2 用の Windows の%1（32 ビット x86 用ではありません）", {}},
     Message{Text::FileProgram, "it is a Windows program, not a DLL", "Windows のプログラムで、DLL ではありません", {}},
+    // The PE reader's reasons: a part of the file, and what is wrong with it.
+    Message{Text::PeLiesOutside, "%1 lies outside the file", "%1がファイルの外にあります", {}},
+    Message{Text::PeNameTooLong, "%1 is longer than %2 bytes, far longer than any real name",
+            "%1が %2 バイトを超えていて、実際の名前ではありえない長さです", {}},
+    Message{Text::PeRunsPast, "%1 runs past the end of its section", "%1がセクションの終わりを越えています", {}},
+    Message{Text::PeEmpty, "%1 is empty", "%1が空です", {}},
+    Message{Text::PeFunctionList, "the function list of %1", "%1の関数の一覧", {}},
+    Message{Text::PeNameOf, "the name of %1", "%1の名前", {}},
+    Message{Text::PeNthFunction, "function %1 imported from %2", "%2からインポートする %1 番目の関数", {}},
+    Message{Text::PeNthDll, "imported DLL %1", "インポートする %1 番目の DLL ", {}},
+    Message{Text::PeNthExport, "export %1", "%1 番目のエクスポート", {}},
+    Message{Text::PeImportTable, "its import table", "インポート テーブル", {}},
+    Message{Text::PeExportDirectory, "its export directory", "エクスポート ディレクトリ", {}},
+    Message{Text::PeExportNames, "its table of export names", "エクスポート名のテーブル", {}},
+    Message{Text::PeExportOrdinals, "its table of export ordinals", "エクスポートの序数のテーブル", {}},
+    Message{Text::PeTooManyFunctions, "it imports more than %1 functions, far more than any plug-in",
+            "%1 個を超える関数をインポートしていて、どのプラグインよりもはるかに多い", {}},
+    Message{Text::PeTooManyDlls, "it imports from more than %1 DLLs, far more than any plug-in",
+            "%1 個を超える DLL からインポートしていて、どのプラグインよりもはるかに多い", {}},
+    Message{Text::PeImportsBroken, ": its import table is broken", "です。インポート テーブルが壊れています", {}},
+    Message{Text::PeTooManyExports, "it exports %1 names, more than %2", "%1 個の名前をエクスポートしていて、%2 個を超えます", {}},
+    Message{Text::PeExportsBroken, ": its export directory is broken", "。エクスポート ディレクトリが壊れています", {}},
+    Message{Text::PeNot32, "its optional header is not that of a 32-bit PE file",
+            "オプション ヘッダが 32 ビットの PE ファイルのものではありません", {}},
 };
 
 constexpr bool InKeyOrder()
@@ -181,7 +205,7 @@ constexpr bool InKeyOrder()
     return true;
 }
 static_assert(InKeyOrder(), "the messages are in the order of Text, one each");
-static_assert(static_cast<std::size_t>(Text::FileProgram) + 1 == Table.size(), "every key has its message");
+static_assert(static_cast<std::size_t>(Text::PeNot32) + 1 == Table.size(), "every key has its message");
 
 Language& Current()
 {
