@@ -320,6 +320,15 @@ std::string NotPe32()
     return file;
 }
 
+void ExpectEachRefused(const std::vector<Broken>& cases)
+{
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Result<PeFacts> facts = ReadPeFacts(c.Make());
+        EXPECT_EQ(facts.Ok() ? std::string("(read)") : facts.Problem(), c.Problem);
+    }
+}
+
 TEST(PeFacts, RefusesBrokenAndCraftedFiles)
 {
     const std::vector<Broken> cases{
@@ -344,12 +353,7 @@ TEST(PeFacts, RefusesBrokenAndCraftedFiles)
         {"export directory cut", ExportDirectoryCut, "its export directory lies outside the file"},
         {"PE32+", NotPe32, "its optional header is not that of a 32-bit PE file"},
     };
-    for (const Broken& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const Result<PeFacts> facts = ReadPeFacts(c.Make());
-        ASSERT_FALSE(facts.Ok());
-        EXPECT_EQ(facts.Problem(), c.Problem);
-    }
+    ExpectEachRefused(cases);
 }
 
 // The same reasons in the sysop's language, as a refusal prints them.
@@ -366,11 +370,7 @@ TEST(PeFacts, RefusesBrokenFilesInJapaneseToo)
          "5000 個の名前をエクスポートしていて、4096 個を超えます。エクスポート ディレクトリが壊れています"},
     };
     SetLanguage(Language::Japanese);
-    for (const Broken& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const Result<PeFacts> facts = ReadPeFacts(c.Make());
-        EXPECT_EQ(facts.Ok() ? std::string("(read)") : facts.Problem(), c.Problem);
-    }
+    ExpectEachRefused(cases);
     SetLanguage(Language::English);
 }
 
