@@ -54,6 +54,10 @@ refused 2 'simhost: 送信しません: --message にシフト JIS にない 〜
   --lang ja --message '〜'
 refused 2 'simhost: 送信しません: --message にシフト JIS にない 😀 (U+1F600) があります' --lang ja --message '😀'
 refused 2 'simhost: --lang "jp" is not ja or en (see --help)' --lang jp
+refused 2 'simhost: --timeout "x" は秒数（0..86400）ではありません（--help を参照）' --lang ja --check --timeout x
+refused 2 'simhost: --budget "-1" は呼び出しの数（0..100000）ではありません（--help を参照）' --lang ja --check --budget=-1
+refused 2 'simhost: --seed "" は数（0..4294967295）ではありません（--help を参照）' --lang ja --check --seed=
+refused 2 'simhost: --serve "70000" はポート番号（0..65535）ではありません（--help を参照）' --lang ja --serve=70000
 
 # A board file's faults, where the line and the byte are named.
 printf '5 | X | Y | Chat\n5 | Z | W | Chat\n' >"$work/twice.txt"
