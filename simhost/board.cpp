@@ -45,12 +45,12 @@ Result<std::string> Cp932Field(std::string_view name, std::string_view value, st
 {
     Result<std::string> bytes = ToCp932(value);
     if (!bytes.Ok()) {
-        return Result<std::string>::Failure(std::string(name) + " " + QuotedText(value) + " " + bytes.Problem());
+        return Result<std::string>::Failure(Say(Text::BoardFieldNotCp932, {name, QuotedText(value), bytes.Problem()}));
     }
     if (bytes.Value().size() > limit) {
-        return Result<std::string>::Failure(std::string(name) + " " + QuotedText(value) + " is " +
-                                            std::to_string(bytes.Value().size()) +
-                                            " bytes in code page 932, at most " + std::to_string(limit));
+        return Result<std::string>::Failure(Say(Text::BoardFieldTooLong, {name, QuotedText(value),
+                                                                          std::to_string(bytes.Value().size()),
+                                                                          std::to_string(limit)}));
     }
     return bytes;
 }
@@ -62,13 +62,13 @@ Result<std::int32_t> ChannelField(std::string_view value)
     const auto [stop, error] = std::from_chars(value.data(), end, channel);
     if (error == std::errc::result_out_of_range ||
         (error == std::errc() && stop == end && (channel < Board::FirstChannel || channel > Board::LastChannel))) {
-        return Result<std::int32_t>::Failure("channel " + (value.size() > 12 ? QuotedText(value) : std::string(value)) +
-                                             " is outside " +
-                                             std::to_string(Board::FirstChannel) + ".." +
-                                             std::to_string(Board::LastChannel));
+        return Result<std::int32_t>::Failure(
+            Say(Text::BoardChannelOutside,
+                {value.size() > 12 ? QuotedText(value) : std::string(value),
+                 std::to_string(Board::FirstChannel) + ".." + std::to_string(Board::LastChannel)}));
     }
     if (error != std::errc() || stop != end) {
-        return Result<std::int32_t>::Failure("channel " + QuotedText(value) + " is not a number");
+        return Result<std::int32_t>::Failure(Say(Text::BoardChannelNotNumber, {QuotedText(value)}));
     }
     return channel;
 }
@@ -77,14 +77,13 @@ Result<BoardUser> ParseUser(std::string_view line)
 {
     const std::vector<std::string_view> fields = SplitFields(line);
     if (fields.size() > FieldCount) {
-        return Result<BoardUser>::Failure(std::to_string(fields.size()) + " fields, expected " +
-                                          std::to_string(FieldCount) + ": " + std::string(FieldNames));
+        return Result<BoardUser>::Failure(
+            Say(Text::BoardTooManyFields, {std::to_string(fields.size()), std::to_string(FieldCount), FieldNames}));
     }
     constexpr std::array<std::string_view, FieldCount> names = {"channel", "id", "handle", "activity"};
     for (std::size_t k = 0; k < FieldCount; ++k) {
         if (k >= fields.size() || fields[k].empty()) {
-            return Result<BoardUser>::Failure("missing field: no " + std::string(names.at(k)) + " (expected " +
-                                              std::string(FieldNames) + ")");
+            return Result<BoardUser>::Failure(Say(Text::BoardMissingField, {names.at(k), FieldNames}));
         }
     }
     const Result<std::int32_t> channel = ChannelField(fields[0]);
@@ -248,8 +247,8 @@ std::string HexByte(unsigned byte)
 
 std::string Located(std::string_view fileName, const BytePlace& place, const std::string& problem)
 {
-    return std::string(fileName) + ":" + std::to_string(place.Line) + ": byte " + HexByte(place.Byte) + " (column " +
-           std::to_string(place.Column) + ") " + problem;
+    return Say(Text::BoardByteAt, {fileName, std::to_string(place.Line), HexByte(place.Byte),
+                                   std::to_string(place.Column), problem});
 }
 
 // The board file's text in UTF-8: as a sysop's editor saves it, UTF-8 with
@@ -270,14 +269,14 @@ Result<std::string> BoardTextInUtf8(std::string_view text, std::string_view file
     const BytePlace notUtf8 = PlaceOf(text, FirstBrokenUtf8Byte(text));
     if (marked) {
         return Result<std::string>::Failure(
-            Located(fileName, notUtf8, "is not UTF-8, which the file's byte order mark announces"));
+            Located(fileName, notUtf8, Say(Text::BoardNotUtf8Marked)));
     }
     const std::optional<std::size_t> broken = FirstBrokenCp932Byte(text);
     if (broken.has_value()) {
         return Result<std::string>::Failure(
             Located(fileName, PlaceOf(text, *broken),
-                    "is no character of code page 932 (Shift-JIS), and the file is not UTF-8 either (line " +
-                        std::to_string(notUtf8.Line) + ", byte " + HexByte(notUtf8.Byte) + ")"));
+                    Say(Text::BoardNotCp932Byte) +
+                        Say(Text::BoardNotUtf8Either, {std::to_string(notUtf8.Line), HexByte(notUtf8.Byte)})));
     }
     return Cp932ToUtf8(text);
 }
@@ -316,8 +315,8 @@ Result<Board> ParseBoard(std::string_view file, std::string_view fileName)  // N
         }
         const std::int32_t channel = user.Value().Channel;
         if (!board.Add(std::move(user.Value()))) {
-            return fail("channel " + std::to_string(channel) + " is listed twice (first on line " +
-                        std::to_string(firstLine.at(static_cast<std::size_t>(channel))) + ")");
+            return fail(Say(Text::BoardListedTwice,
+                            {std::to_string(channel), std::to_string(firstLine.at(static_cast<std::size_t>(channel)))}));
         }
         firstLine.at(static_cast<std::size_t>(channel)) = number;
     }

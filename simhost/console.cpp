@@ -4,6 +4,7 @@
 
 #include "cp932.h"
 #include "files.h"
+#include "messages.h"
 #include "options.h"
 
 namespace simhost {
@@ -102,7 +103,7 @@ void ConsoleTerminal::Write(std::string_view utf8)
 {
     if (!WriteTo(output_, outputIsConsole_, utf8)) {
         // A record cut short must not pass for a completed run.
-        Complain("cannot write the output: " + SystemMessage(GetLastError()));
+        Complain(Say(Text::CannotWrite, {SystemMessage(GetLastError())}));
         ExitProcess(RunFailed);
     }
 }

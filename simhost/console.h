@@ -24,6 +24,7 @@ public:
     std::optional<std::string> ReadLine() override;
     [[nodiscard]] bool Typed() const override { return inputIsConsole_ || lineEditor_; }
     [[nodiscard]] bool Echoes() const override { return (inputIsConsole_ && outputIsConsole_) || lineEditor_; }
+    [[nodiscard]] bool Decodes() const override { return inputIsConsole_; }
     void Complain(std::string_view utf8) override;
 
 private:

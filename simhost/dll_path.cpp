@@ -6,6 +6,7 @@
 
 #include "cp932.h"
 #include "files.h"
+#include "messages.h"
 
 namespace simhost {
 
@@ -34,7 +35,7 @@ Result<std::string> HostLoadablePath(const std::string& given)
     bool valid = false;
     const std::wstring wide = Utf8ToUtf16(given, valid);
     if (!valid || wide.empty()) {
-        return Result<std::string>::Failure(wide.empty() && valid ? "its path is empty" : "its path is no text");
+        return Result<std::string>::Failure(Say(wide.empty() && valid ? Text::PathEmpty : Text::PathNoText));
     }
     const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::vector<wchar_t> buffer(needed + 1U);
@@ -42,20 +43,19 @@ Result<std::string> HostLoadablePath(const std::string& given)
                                      : GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
                                                         nullptr);
     if (length == 0 || length >= buffer.size()) {
-        return Result<std::string>::Failure("its full path cannot be found: " + SystemMessage(GetLastError()));
+        return Result<std::string>::Failure(Say(Text::FullPathNotFound, {SystemMessage(GetLastError())}));
     }
     const std::wstring_view full(buffer.data(), length);
     const unsigned codePage = GetACP();
     const std::optional<std::string> ansi = ToCodePage(full, codePage);
     if (!ansi.has_value()) {
-        return Result<std::string>::Failure("its path holds " + NameCharacter(FirstForeign(full, codePage)) +
-                                            ", not in this Windows's ANSI code page " + std::to_string(codePage) +
-                                            ", so the host's LoadLibraryA could not open it");
+        return Result<std::string>::Failure(
+            Say(Text::PathForeign, {NameCharacter(FirstForeign(full, codePage)), std::to_string(codePage)}) +
+            Say(Text::PathForeignSo));
     }
     if (ansi->size() >= MAX_PATH) {
-        return Result<std::string>::Failure("its full path takes " + std::to_string(ansi->size()) +
-                                            " bytes, more than the " + std::to_string(MAX_PATH - 1) +
-                                            " the host's LoadLibraryA takes");
+        return Result<std::string>::Failure(
+            Say(Text::PathTooLong, {std::to_string(ansi->size()), std::to_string(MAX_PATH - 1)}));
     }
     return Utf16ToUtf8(full, valid);
 }

@@ -41,8 +41,7 @@ bool LooksLikeText(std::string_view bytes)
 
 std::string CutShort(std::uint64_t size, std::uint64_t needed)
 {
-    return "it is cut short: " + Count(static_cast<std::size_t>(size), "byte") + ", where a whole DLL has at least " +
-           std::to_string(needed);
+    return Say(Text::FileCutShort, {SayCount(Text::CountBytes, static_cast<std::size_t>(size)), std::to_string(needed)});
 }
 
 }  // namespace
@@ -59,14 +58,13 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
     constexpr std::uint64_t sectionHeader = 40;
 
     if (size == 0) {
-        return "the file is empty";
+        return Say(Text::FileEmpty);
     }
     if (start.substr(0, 4) == "\x7F" "ELF") {
-        return std::string("it is an ELF file (a Linux or Unix program or library), not a Windows DLL");
+        return Say(Text::FileElf);
     }
     if (start.substr(0, 2) != "MZ") {
-        return LooksLikeText(start) ? "it is a text file, not a Windows DLL"
-                                    : "it is not a PE file, so not a Windows DLL";
+        return LooksLikeText(start) ? Say(Text::FileText) : Say(Text::FileNotPe) + Say(Text::FileSoNotDll);
     }
     if (size < dosHeader) {
         return CutShort(size, dosHeader);
@@ -77,21 +75,19 @@ std::optional<std::string> WhyNotA32BitDll(std::string_view start, std::uint64_t
         return pe + fileHeader > size ? std::optional<std::string>(CutShort(size, pe + fileHeader)) : std::nullopt;
     }
     if (start.substr(static_cast<std::size_t>(pe), 4) != std::string_view("PE\0\0", 4)) {
-        return std::string("it is not a PE file (an MS-DOS header without a Windows one), so not a Windows DLL");
+        return Say(Text::FileDosOnly) + Say(Text::FileSoNotDll);
     }
     const std::uint32_t machine = Field<2>(start, pe + 4);
     const bool dll = (Field<2>(start, pe + 22) & isDll) != 0;
-    const std::string kind = dll ? "DLL" : "program, not a DLL";
+    const std::string kind = Say(dll ? Text::KindDll : Text::KindProgram);
     if (machine == amd64 || machine == arm64) {
-        return "it is a 64-bit Windows " + kind + " (" + (machine == amd64 ? "x86-64" : "ARM64") +
-               "); the host is a 32-bit program and loads only 32-bit x86 DLLs";
+        return Say(Text::File64Bit, {kind, machine == amd64 ? "x86-64" : "ARM64"}) + Say(Text::File64BitSo);
     }
     if (machine != i386) {
-        return "it is a Windows " + kind + " for machine type " + HexWord(machine).replace(2, 4, "") +
-               ", not for 32-bit x86";
+        return Say(Text::FileMachine, {kind, HexWord(machine).replace(2, 4, "")});
     }
     if (!dll) {
-        return std::string("it is a Windows program, not a DLL");
+        return Say(Text::FileProgram);
     }
     const std::uint64_t sections = Field<2>(start, pe + 6);
     const std::uint64_t table = pe + fileHeader + Field<2>(start, pe + 20);

@@ -33,12 +33,16 @@ constexpr unsigned char UndefinedByte = '?';
 
 // A reply in code page 932, or why not. A terminal set to Shift-JIS sends
 // bytes that are no UTF-8 but all code page 932: said as such, with the mend.
-Result<std::string> ReplyInCp932(std::string_view line, bool typed)
+// Through Wine's console they arrive as U+FFFD: it decodes the terminal's
+// bytes in the locale's character set before the program reads them.
+Result<std::string> ReplyInCp932(std::string_view line, const Terminal& terminal)
 {
+    constexpr std::string_view undecoded = "\xEF\xBF\xBD";  // U+FFFD
     bool utf8 = false;
     (void)Utf8ToUtf16(line, utf8);
-    if (!utf8 && !FirstBrokenCp932Byte(line).has_value()) {
-        return Result<std::string>::Failure(Say(typed ? Text::IsShiftJisTyped : Text::IsShiftJis));
+    if ((!utf8 && !FirstBrokenCp932Byte(line).has_value()) ||
+        (terminal.Decodes() && line.find(undecoded) != std::string_view::npos)) {
+        return Result<std::string>::Failure(Say(terminal.Typed() ? Text::IsShiftJisTyped : Text::IsShiftJis));
     }
     return ToCp932(line);
 }
@@ -51,7 +55,7 @@ SimulatedHost& Host()
 {
     if (Serving == nullptr) {
         // No terminal to complain to: the plug-in called after the run.
-        constexpr std::string_view text = "simhost: the plug-in called a host entry after the host had finished\n";
+        const std::string text = "simhost: " + Say(Text::CalledAfterFinish) + "\n";
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         ExitProcess(RunFailed);
@@ -167,7 +171,8 @@ void SimulatedHost::Trace(std::string_view utf8) const
 
 bool SimulatedHost::CheckContext(std::size_t entry, std::uint32_t context)
 {
-    const std::optional<Breach> breach = JudgeContext(entry, context, ContextFor(entry, channel_), channel_);
+    const std::optional<Breach> breach =
+        JudgeContext(entry, context, ContextFor(entry, channel_), channel_, false, CurrentLanguage());
     if (breach.has_value()) {
         Fault(breach->What);
     }
@@ -211,7 +216,7 @@ void SimulatedHost::SendLine(std::uint32_t context, const char* text)
     Trace(EntryName(Entry::SendLine) + "(context " + HexWord(context) + ", text " + TextOrNull(text) + ")");
     CheckContext(Entry::SendLine, context);
     if (text == nullptr) {
-        Fault(EntryName(Entry::SendLine) + " was given a null text");
+        Fault(Say(Text::NullText, {EntryName(Entry::SendLine)}));
         return;
     }
     ShowOnScreen(text, true);
@@ -222,7 +227,7 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
     Trace(EntryName(Entry::InputLine) + "(context " + HexWord(context) + ", prompt " + TextOrNull(prompt) + ")");
     CheckContext(Entry::InputLine, context);
     if (prompt == nullptr) {
-        Fault(EntryName(Entry::InputLine) + " was given a null prompt");
+        Fault(Say(Text::NullPrompt, {EntryName(Entry::InputLine)}));
     }
     for (;;) {
         ShowOnScreen(prompt != nullptr ? prompt : "", false);
@@ -232,7 +237,7 @@ const char* SimulatedHost::InputLine(std::uint32_t context, const char* prompt)
             break;
         }
         const std::optional<std::string> typed = terminal_.ReadLine();
-        const Result<std::string> reply = ReplyInCp932(typed.value_or(""), terminal_.Typed());
+        const Result<std::string> reply = ReplyInCp932(typed.value_or(""), terminal_);
         if (!terminal_.Echoes()) {
             // What is refused could break the display: only its reason shows.
             terminal_.Write((reply.Ok() ? typed.value_or("") : std::string()) + "\n");
@@ -272,13 +277,13 @@ void SimulatedHost::GetUserData(TUserData* result, std::uint32_t context, std::i
     CheckContext(Entry::GetUserData, context);
     if (result == nullptr) {
         Trace(call);
-        Fault(EntryName(Entry::GetUserData) + " was given a null result buffer");
+        Fault(Say(Text::NullResult, {EntryName(Entry::GetUserData)}));
         return;
     }
     if (channel < Board::FirstChannel || channel > Board::LastChannel) {
-        Fault(EntryName(Entry::GetUserData) + " was asked for channel " + std::to_string(channel) +
-              ", outside the board's " + std::to_string(Board::FirstChannel) + ".." +
-              std::to_string(Board::LastChannel));
+        Fault(Say(Text::AskedOutsideBoard,
+                  {EntryName(Entry::GetUserData), std::to_string(channel),
+                   std::to_string(Board::FirstChannel) + ".." + std::to_string(Board::LastChannel)}));
     }
     const TUserData record = UserRecord(board_.At(channel));
     *result = record;
@@ -296,12 +301,12 @@ void SimulatedHost::SendTelegram(std::uint32_t context, std::int32_t channel, co
           ", sender " + TextOrNull(sender) + ", message " + TextOrNull(message) + ")");
     CheckContext(Entry::SendTelegram, context);
     if (sender == nullptr || message == nullptr) {
-        Fault(EntryName(Entry::SendTelegram) + " was given a null " + (sender == nullptr ? "sender" : "message"));
+        Fault(Say(sender == nullptr ? Text::NullSender : Text::NullMessage, {EntryName(Entry::SendTelegram)}));
         return;
     }
     const BoardUser* user = board_.At(channel);
     if (user == nullptr || !user->Online) {
-        Fault("a telegram for " + Channel(channel) + " was not delivered: nobody is online there");
+        Fault(Say(Text::TelegramNotDelivered, {Channel(channel)}));
         return;
     }
     telegrams_.push_back({channel, sender, message});
@@ -309,8 +314,7 @@ void SimulatedHost::SendTelegram(std::uint32_t context, std::int32_t channel, co
 
 void SimulatedHost::Unexpected(std::size_t entry, std::uint32_t context)
 {
-    terminal_.Complain("the plug-in called " + EntryName(entry) + " (context " + HexWord(context) +
-                       "), which this host does not provide");
+    terminal_.Complain(Say(Text::CalledUnprovided, {EntryName(entry), HexWord(context)}));
     ExitProcess(RunFailed);
 }
 

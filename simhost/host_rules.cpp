@@ -33,14 +33,15 @@ std::size_t EntryArgumentBytes(std::size_t entry)
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the call's own order
 std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std::uint32_t given, std::int32_t channel,
-                                   bool earlier)
+                                   bool earlier, Language language)
 {
     if (context == given) {
         return std::nullopt;
     }
-    return Breach{HostRule::Context, EntryName(entry) + " was called with context " + HexWord(context) + ", not the " +
-                                         HexWord(given) + " given for it on channel " + std::to_string(channel) +
-                                         (earlier ? " by the latest Create" : "")};
+    return Breach{HostRule::Context,
+                  SayIn(language, Text::WrongContext,
+                        {EntryName(entry), HexWord(context), HexWord(given), std::to_string(channel),
+                         earlier ? SayIn(language, Text::ByLatestCreate) : std::string()})};
 }
 
 Breach OutsideAnyExportCall(std::size_t entry, std::string_view without)

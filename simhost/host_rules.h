@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "simhost/check/words/check_names.h"
+#include "simhost/messages.h"
 
 namespace simhost {
 
@@ -90,8 +91,10 @@ inline constexpr std::string_view NullTextWhy = "is null";
 
 // The context an entry came with against the one the host gave for it on
 // `channel`; `earlier`: it is one the host gave before the latest Create.
+// Said in English unless the run mode asks for the sysop's language.
 [[nodiscard]] std::optional<Breach> JudgeContext(std::size_t entry, std::uint32_t context, std::uint32_t given,
-                                                 std::int32_t channel, bool earlier = false);
+                                                 std::int32_t channel, bool earlier = false,
+                                                 Language language = Language::English);
 // A call while no export call with a channel runs; `without`: the export
 // without one that does ("Setup()"), if any.
 [[nodiscard]] Breach OutsideAnyExportCall(std::size_t entry, std::string_view without = {});

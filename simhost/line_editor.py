@@ -1,6 +1,8 @@
 """The terminal's side of the host simulator under Wine, for scripts/demo.
 
 Usage: python3 line_editor.py COMMAND...  (the command that runs simhost.exe)
+       python3 line_editor.py --fits PROGRAM.exe ARGUMENTS...
+         (status 2, saying why, when Windows would not take the command line)
 
 A Windows program under Wine that reads a Unix terminal gets Wine's console,
 which counts characters where the terminal counts columns and knows no job
@@ -34,6 +36,9 @@ import threading  # noqa: E402
 PROMPT_MARK = b"\0"
 COMPLAINT = b"simhost: "
 RUN_FAILED = 1
+NOTHING_RAN = 2
+# UTF-16 units of a Windows command line, its NUL among them.
+COMMAND_LINE_UNITS = 32767
 
 
 def say(text):
@@ -166,6 +171,42 @@ def converse(child, output, editor):
             pending = pending[end + 1:]
 
 
+def units(text):
+    return len(text.encode("utf-16-le", "surrogatepass")) // 2
+
+
+def too_long(program, arguments):
+    """Why Windows would not take the command line Wine makes of these, or
+    None. Wine refuses such a line before the program starts, without a
+    word. It names the program as Z: and the absolute path, quoted, and
+    quotes an argument that is empty or holds a blank."""
+    total = units("Z:" + os.path.abspath(program)) + 3
+    longest, longest_name, previous = 0, "an argument", None
+    for argument in arguments:
+        length = units(argument)
+        total += 1 + length + (2 if not argument or any(c in argument for c in " \t") else 0)
+        if length > longest:
+            longest, longest_name = length, previous or "an argument"
+        previous = argument if argument.startswith("--") else None
+    if total <= COMMAND_LINE_UNITS:
+        return None
+    return f"{longest_name} is {longest} characters; Windows takes at most {longest - total + COMMAND_LINE_UNITS} here"
+
+
+def command_too_long(command):
+    """As too_long, for a command whose first .exe is the Windows program."""
+    for at, part in enumerate(command):
+        if part.lower().endswith(".exe"):
+            return too_long(part, command[at + 1:])
+    return None
+
+
+def refuse(problem):
+    name = os.environ.get("SIMHOST_PROGRAM") or "line_editor.py"
+    os.write(2, f"{name}: {problem}\n".encode("utf-8", "surrogateescape"))
+    return NOTHING_RAN
+
+
 def end_child(child):
     try:
         os.killpg(child.pid, signal.SIGKILL)
@@ -184,6 +225,12 @@ def stop(signum, _frame):
 
 
 def main(command):
+    if command[:1] == ["--fits"]:
+        problem = too_long(command[1], command[2:]) if len(command) > 1 else "--fits needs the program"
+        return refuse(problem) if problem else 0
+    problem = command_too_long(command)
+    if problem:
+        return refuse(problem)
     if _STDOUT_CLOSED:
         say("standard output is closed: the run would show nothing")
         return RUN_FAILED

@@ -158,8 +158,7 @@ void ShowDescription(PlugIn& plugIn, SimulatedHost& host, Terminal& terminal)
     host.Trace("InstallInformation(record " + HexAddress(&record) + ")");
     plugIn.InstallInformation(&record.Strings);
     if (std::any_of(record.More.begin(), record.More.end(), [](std::uint8_t b) { return b != untouched; })) {
-        host.Fault("InstallInformation wrote past the " + std::to_string(sizeof record.Strings) +
-                   " bytes of the install record");
+        host.Fault(Say(Text::InstallPast, {std::to_string(sizeof record.Strings)}));
     }
     std::string strings;
     for (const auto& string : record.Strings.Strings) {
@@ -281,7 +280,7 @@ int RunServe(const Options& options, Terminal& terminal)
         const std::string shown = DllShown(one, path);
         const Result<std::string> loadable = HostLoadablePath(path);
         if (!loadable.Ok()) {
-            terminal.Complain("cannot load the plug-in \"" + shown + "\": " + loadable.Problem());
+            terminal.Complain(Say(Text::CannotLoad, {shown, loadable.Problem()}));
             return NothingRan;
         }
         settings.PlugIns.push_back({loadable.Value(), shown});

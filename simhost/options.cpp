@@ -32,14 +32,14 @@ constexpr std::uint32_t LargestBudget = 100000;
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 Result<std::uint32_t> BoundedNumber(std::string_view option, std::string_view text, std::uint32_t most,
-                                    std::string_view unit)
+                                    Text unit)
 {
     std::uint32_t number = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (error != std::errc() || stop != end || number > most) {
-        return Result<std::uint32_t>::Failure(std::string(option) + " \"" + std::string(text) + "\" is not a number of " +
-                                              std::string(unit) + " 0.." + std::to_string(most));
+        return Result<std::uint32_t>::Failure(
+            Say(unit, {option, "\"" + std::string(text) + "\"", "0.." + std::to_string(most)}));
     }
     return number;
 }
@@ -57,7 +57,7 @@ Problem SetServe(Options& options, const Value& value)
         const char* end = value->data() + value->size();
         const auto [stop, error] = std::from_chars(value->data(), end, port);
         if (error != std::errc() || stop != end || port > LastPort) {
-            return "--serve " + QuotedText(*value) + " is not a port 0.." + std::to_string(LastPort);
+            return Say(Text::NotAPort, {QuotedText(*value), "0.." + std::to_string(LastPort)});
         }
     }
     options.Serve = static_cast<std::uint16_t>(port);
@@ -72,8 +72,7 @@ Problem SetWait(std::optional<std::uint32_t>& seconds, std::string_view name, co
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, given);
     if (error != std::errc() || stop != end || given < 1 || given > LongestTimeout) {
-        return std::string(name) + " " + QuotedText(text) + " is not a number of seconds 1.." +
-               std::to_string(LongestTimeout);
+        return Say(Text::NotSeconds, {name, QuotedText(text), "1.." + std::to_string(LongestTimeout)});
     }
     seconds = given;
     return std::nullopt;
@@ -100,7 +99,7 @@ Problem SetChannel(Options& options, const Value& value)
 
 Problem SetTimeout(Options& options, const Value& value)
 {
-    const Result<std::uint32_t> seconds = BoundedNumber("--timeout", value.value_or(""), LongestTimeout, "seconds");
+    const Result<std::uint32_t> seconds = BoundedNumber("--timeout", value.value_or(""), LongestTimeout, Text::NotSeconds);
     if (!seconds.Ok()) {
         return seconds.Problem();
     }
@@ -115,7 +114,7 @@ Problem SetSeed(Options& options, const Value& value)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, seed);
     if (text.empty() || error != std::errc() || stop != end) {
-        return "--seed \"" + text + "\" is not a number 0..4294967295";
+        return Say(Text::NotASeed, {"\"" + text + "\"", "0..4294967295"});
     }
     options.Checker.Seed = seed;
     return std::nullopt;
@@ -123,7 +122,7 @@ Problem SetSeed(Options& options, const Value& value)
 
 Problem SetBudget(Options& options, const Value& value)
 {
-    const Result<std::uint32_t> calls = BoundedNumber("--budget", value.value_or(""), LargestBudget, "calls");
+    const Result<std::uint32_t> calls = BoundedNumber("--budget", value.value_or(""), LargestBudget, Text::NotCalls);
     if (!calls.Ok()) {
         return calls.Problem();
     }
@@ -226,12 +225,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-// simhost/help.txt, made a source file by the configure.
+// simhost/help.txt and help-ja.txt, made source files by the configure.
 extern const std::string_view HelpTemplate;
+extern const std::string_view HelpTemplateJapanese;
 
 std::string HelpText(std::string_view program)
 {
-    std::string text(HelpTemplate);
+    std::string text(CurrentLanguage() == Language::Japanese ? HelpTemplateJapanese : HelpTemplate);
     constexpr std::string_view name = "@PROGRAM@";
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + program.size())) {
         text.replace(at, name.size(), program);

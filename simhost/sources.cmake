@@ -63,13 +63,15 @@ const std::string_view @symbol@ = R"text(@text@)text";
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
-# The help text and the table of options are files, which scripts/demo
-# reads without a build; the program carries them as the string_views
-# simhost::HelpTemplate and simhost::OptionTableText.
+# The help text (English and Japanese) and the table of options are files,
+# which scripts/demo reads without a build; the program carries them as the
+# string_views simhost::HelpTemplate, HelpTemplateJapanese and OptionTableText.
 function(simhost_help_text target)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/simhost_help_text.cpp)
   simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help.txt simhost::HelpTemplate ${output})
+  set(japanese ${CMAKE_CURRENT_BINARY_DIR}/simhost_help_text_ja.cpp)
+  simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/help-ja.txt simhost::HelpTemplateJapanese ${japanese})
   set(table ${CMAKE_CURRENT_BINARY_DIR}/simhost_option_table.cpp)
   simhost_embed_text(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options.tsv simhost::OptionTableText ${table})
-  target_sources(${target} PRIVATE ${output} ${table})
+  target_sources(${target} PRIVATE ${output} ${japanese} ${table})
 endfunction()

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] virtual bool Typed() const = 0;
     // Whether what is typed already shows among what is written.
     [[nodiscard]] virtual bool Echoes() const = 0;
+    // Whether the lines come decoded by a console that turns bytes it could
+    // not decode into U+FFFD, so that U+FFFD stands for such bytes.
+    [[nodiscard]] virtual bool Decodes() const { return false; }
     // One line about why the run stops or failed, apart from the output.
     virtual void Complain(std::string_view utf8) = 0;
 };

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The simulator's own lines in Japanese under --lang ja: a whole run on the
-# built-in board, refusals of the command line, of a board and of a reply,
-# and the checker's last line; every line within 80 columns. Without --lang
-# and with --lang en the lines are the same English ones.
-# Usage: check_japanese.sh WINE_RUN PREFIX SIMHOST DLL
+# built-in board, refusals of the command line, of a board, of a plug-in's
+# file and path and of a reply, the host's faults in a run, and the
+# checker's last line; every line within 80 columns. Without --lang and with
+# --lang en the lines are the same English ones.
+# Usage: check_japanese.sh WINE_RUN PREFIX SIMHOST DLL WRONG_CONTEXT_DLL UNEXPECTED_ENTRY_DLL INSTALL_OVERRUN_DLL
 set -uo pipefail
-wine_run=$1 prefix=$2 simhost=$3 dll=$4
+wine_run=$1 prefix=$2 simhost=$3 dll=$4 wrong_context=$5 unexpected_entry=$6 install_overrun=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/problems.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/problems.sh"
 
-sim() { SIMHOST_DEFAULT_DLL=Quobrell.dll "$wine_run" "$prefix" "$simhost" --dll "$dll" "$@"; }
+# The plug-in is Quobrell.dll unless another --dll is given.
+sim() {
+  local plugin=(--dll "$dll")
+  [[ " $* " != *" --dll "* ]] || plugin=()
+  SIMHOST_DEFAULT_DLL=Quobrell.dll "$wine_run" "$prefix" "$simhost" "${plugin[@]}" "$@"
+}
 
 sim --lang ja --message hi </dev/null >"$work/out" 2>"$work/err" || problem "--lang ja run: status $?"
 # The lines that are the simulator's own, as the table says them.
@@ -48,10 +54,65 @@ refused 2 'simhost: 送信しません: --message にシフト JIS にない 〜
   --lang ja --message '〜'
 refused 2 'simhost: 送信しません: --message にシフト JIS にない 😀 (U+1F600) があります' --lang ja --message '😀'
 refused 2 'simhost: --lang "jp" is not ja or en (see --help)' --lang jp
+refused 2 'simhost: --timeout "x" は秒数（0..86400）ではありません（--help を参照）' --lang ja --check --timeout x
+refused 2 'simhost: --budget "-1" は呼び出しの数（0..100000）ではありません（--help を参照）' --lang ja --check --budget=-1
+refused 2 'simhost: --seed "" は数（0..4294967295）ではありません（--help を参照）' --lang ja --check --seed=
+refused 2 'simhost: --serve "70000" はポート番号（0..65535）ではありません（--help を参照）' --lang ja --serve=70000
+
+# A board file's faults, where the line and the byte are named.
+printf '5 | X | Y | Chat\n5 | Z | W | Chat\n' >"$work/twice.txt"
+printf '6 | X | 能勢の表計算係AB | Chat\n' >"$work/long.txt"
+printf '6 | X | Y¥ | Chat\n' >"$work/yen.txt"
+printf '1 | A | Ann | Chat\n2 | B | \x82\xa0 | Chat\n3 | C | x\xfd | Chat\n' >"$work/neither.txt"
+printf '\xef\xbb\xbf1 | A | \x82\xa0 | Chat\n' >"$work/marked.txt"
+printf '1 | A | B | Chat | more\n' >"$work/five.txt"
+printf '1 | A\n' >"$work/two.txt"
+printf '1x | A | B | Chat\n' >"$work/channel.txt"
+printf '101 | A | B | Chat\n' >"$work/101.txt"
+while IFS=$'\t' read -r file reason; do
+  refused 2 "simhost: $work/$file $reason" --lang ja --board "$work/${file%%:*}"
+done <<'END'
+twice.txt:2:	channel 5 が 2 回書かれています（最初は 1 行目）
+long.txt:1:	handle "能勢の表計算係AB" はシフト JIS で 16 バイトです（15 バイトまで）
+yen.txt:1:	handle "Y¥" にシフト JIS にない ¥ (U+00A5) があります
+neither.txt:3:	10 バイト目の 0xFD はシフト JIS（コードページ 932）の文字になりません。ファイルは UTF-8 でもありません（2 行目のバイト 0x82）
+marked.txt:1:	9 バイト目の 0x82 が UTF-8 になっていません（ファイルの BOM は UTF-8 のしるしです）
+five.txt:1:	欄が 5 個あります（4 個です: channel | id | handle | activity）
+two.txt:1:	handle の欄がありません（欄は channel | id | handle | activity）
+channel.txt:1:	channel "1x" が数字ではありません
+101.txt:1:	channel 101 が範囲 0..100 の外です
+END
+
+# A file that is no DLL, and a path the host's LoadLibraryA cannot open
+# under Wine's code page 1252 (pinned by the locale).
+printf 'not a DLL\n' >"$work/notes.txt"
+refused 1 "simhost: プラグイン \"$work/notes.txt\" を読み込めません: テキスト ファイルで、Windows の DLL ではありません" \
+  --lang ja --dll "$work/notes.txt" --message hi
+refused 2 "simhost: プラグイン \"$work/notes.txt\" を検査できません: テキスト ファイルで、Windows の DLL ではありません" \
+  --lang ja --check --dll "$work/notes.txt"
+mkdir "$work/日本語"
+cp "$dll" "$work/日本語/p.dll"
+LC_ALL=C.UTF-8 refused 2 "simhost: プラグイン \"$work/日本語/p.dll\" を読み込めません: パスに、この Windows の ANSI コードページ 1252 にない 日 (U+65E5) があります（ホストの LoadLibraryA では開けません）" \
+  --lang ja --dll "$work/日本語/p.dll" --message hi
+
+# The host's faults in a run, each as the run ends with it.
+refused 1 'simhost: entry 3 SendLine がコンテキスト 0x5a070003 で呼ばれました（チャンネル 3 に渡したのは 0x5a030003）（ほかに 1 件）' \
+  --lang ja --dll "$wrong_context" --channel 3 --message hi
+refused 1 'simhost: プラグインが、このホストにない entry 5 を呼びました（コンテキスト 0x5a050003）' \
+  --lang ja --dll "$unexpected_entry" --channel 3 --message hi
+refused 1 'simhost: InstallInformation が導入レコードの 204 バイトの先まで書き込みました' \
+  --lang ja --dll "$install_overrun" --channel 3 --message hi
+
+# --help in Japanese is simhost/help-ja.txt, in English help.txt.
+for lang_file in ja:help-ja.txt en:help.txt; do
+  lang=${lang_file%%:*} help=$(dirname "${BASH_SOURCE[0]}")/../${lang_file#*:}
+  sim --lang "$lang" --help </dev/null >"$work/help" 2>&1
+  cmp -s "$work/help" <(sed 's|@PROGRAM@|simhost|g' "$help") || problem "--lang $lang --help is not $help: $(head -1 "$work/help")"
+done
 
 # A reply refused at the prompt; the plug-in's own screen stays as it is.
 printf '\x82\xa0\n' | sim --lang ja >"$work/out" 2>"$work/err"
-[[ $(cat "$work/err") == 'simhost: 送信しません: 返事にシフト JIS（コードページ 932）のバイトがあります（UTF-8 ではありません）' ]] ||
+[[ $(cat "$work/err") == 'simhost: 送信しません: 返事にシフト JIS（コードページ 932）のバイトがあります' ]] ||
   problem "a reply of code page 932 bytes: $(cat "$work/err")"
 grep -q 'メッセージは？>' "$work/out" || problem "the plug-in's prompt is not shown as it wrote it"
 

@@ -1,8 +1,11 @@
-"""The options' table against what a reader meets: --help (simhost/help.txt)
-and the README's table of a run's options and list of the checker's.
-Usage: check_option_table.py OPTIONS_TSV HELP_TXT README_MD"""
+"""The options' table against what a reader meets: --help (simhost/help.txt),
+its Japanese (simhost/help-ja.txt: the same options and placeholders, in
+the same order) and the README's table of a run's options and list of the
+checker's; each help within 80 columns.
+Usage: check_option_table.py OPTIONS_TSV HELP_TXT README_MD HELP_JA_TXT"""
 import re
 import sys
+import unicodedata
 
 problems = []
 
@@ -47,12 +50,26 @@ def compare(what, seen, expected):
 table = rows(sys.argv[1])
 shown = [r for r in table if r["help"]]
 
+HELP_ENTRY = re.compile(r"^  (-[^ ,]+(?:, -[^ ,]+)*)(?: (\S+))?  +(\S.*)$")
+HELP_MORE = re.compile(r"^ {4,}\S")
+
+
+def help_text(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    for number, line in enumerate(text.replace("@PROGRAM@", "scripts/demo").splitlines(), 1):
+        if sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line) > 80:
+            problems.append(f"{path}:{number}: wider than 80 columns: {line}")
+    return text.split("\n\n")[1].splitlines()
+
+
 # --help: every shown row, in order, its names, placeholder and text.
-with open(sys.argv[2], encoding="utf-8") as f:
-    help_lines = f.read().split("\n\n")[1].splitlines()
-compare("--help's options",
-        entries(help_lines, re.compile(r"^  (-[^ ,]+(?:, -[^ ,]+)*)(?: (\S+))?  +(\S.*)$"), re.compile(r"^ {4,}\S")),
+compare("--help's options", entries(help_text(sys.argv[2]), HELP_ENTRY, HELP_MORE),
         [(tuple(r["names"]), r["placeholder"], r["help"]) for r in shown])
+# In Japanese, the same options; the texts are its own.
+compare("The Japanese --help's options",
+        [(n, p, "") for n, p, _ in entries(help_text(sys.argv[4]), HELP_ENTRY, HELP_MORE)],
+        [(tuple(r["names"]), r["placeholder"], "") for r in shown])
 
 with open(sys.argv[3], encoding="utf-8") as f:
     readme = f.read().splitlines()

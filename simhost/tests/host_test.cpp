@@ -23,8 +23,8 @@ namespace Entry = zelvane::Entry;
 // test looks for them.
 class ScriptedTerminal final : public Terminal {
 public:
-    ScriptedTerminal(bool typed, bool echoes, std::vector<std::string> lines)
-        : typed_(typed), echoes_(echoes), lines_(std::move(lines))
+    ScriptedTerminal(bool typed, bool echoes, std::vector<std::string> lines, bool decodes = false)
+        : typed_(typed), echoes_(echoes), decodes_(decodes), lines_(std::move(lines))
     {
     }
     void Write(std::string_view utf8) override { Output.append(utf8); }
@@ -37,6 +37,7 @@ public:
     }
     [[nodiscard]] bool Typed() const override { return typed_; }
     [[nodiscard]] bool Echoes() const override { return echoes_; }
+    [[nodiscard]] bool Decodes() const override { return decodes_; }
     void Complain(std::string_view utf8) override
     {
         const std::string line = "simhost: " + std::string(utf8) + "\n";
@@ -49,6 +50,7 @@ public:
 private:
     bool typed_;
     bool echoes_;
+    bool decodes_;
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
 };
@@ -333,6 +335,28 @@ TEST(SimhostHost, ReadsTheReplyFromTheTerminal)
         ScriptedTerminal terminal(c.Typed, c.Echoes, c.Lines);
         SimulatedHost host(board, 5, terminal, false);
         EXPECT_EQ(HexBytes(PlugInSide(host).InputLine("Q>")), c.Reply) << c.Name;
+        EXPECT_EQ(terminal.Output, c.Output) << c.Name;
+    }
+}
+
+// Wine's console hands on the bytes of a Shift-JIS terminal as U+FFFD: there
+// it stands for them. Through the line editor it is a character typed.
+TEST(SimhostHost, NamesShiftJisThatAConsoleDecodedIntoReplacementCharacters)
+{
+    const struct {
+        const char* Name;
+        bool Decodes;
+        const char* Output;
+    } cases[] = {
+        {"a console that decodes", true,
+         "| Q>(not sent: it is Shift-JIS, not UTF-8: set the terminal to UTF-8; try again)\n| Q>"},
+        {"raw bytes", false, "| Q>(not sent: it holds \xEF\xBF\xBD (U+FFFD), not in code page 932; try again)\n| Q>"},
+    };
+    const Board board = SmallBoard();
+    for (const auto& c : cases) {
+        ScriptedTerminal terminal(true, true, {"a\xEF\xBF\xBD\xEF\xBF\xBD", "\xE3\x81\xAF\xE3\x81\x84"}, c.Decodes);
+        SimulatedHost host(board, 5, terminal, false);
+        EXPECT_EQ(HexBytes(PlugInSide(host).InputLine("Q>")), "82 cd 82 a2") << c.Name;
         EXPECT_EQ(terminal.Output, c.Output) << c.Name;
     }
 }

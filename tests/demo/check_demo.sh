@@ -269,6 +269,32 @@ wide=$(wider_than_80 <"$work/err")
 # word: its length said, before anything is built.
 long_message=$(printf 'a%.0s' {1..40000})
 refused 2 'scripts/demo: --message is 40000 characters; Windows takes at most 3[0-9][0-9][0-9][0-9] here' --message "$long_message"
+# The line editor run on its own says so too, before it starts anything,
+# and a message of the length it says runs: one a character longer does
+# not. A blank in it makes Wine quote it.
+editor=(python3 "$root/simhost/line_editor.py" "$root/cmake/wine-run" "$root/build/windows/wine"
+  "$root/build/windows/simhost.exe" --lang en)
+for first in a ' '; do
+  "${editor[@]}" --message "$first$long_message" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  said=$(cat "$work/err")
+  most=${said##*at most } most=${most%% here}
+  [[ $status == 2 && $said == "line_editor.py: --message is 40001 characters; Windows takes at most "*" here" &&
+    ! -s $work/out ]] || problem "the line editor on its own, a message of 40001: status $status, said $said"
+  for length in "$most" "$((most + 1))"; do
+    message=$first${long_message:0:length-1}
+    "${editor[@]}" --message "$message" </dev/null >"$work/out" 2>"$work/err"
+    status=$?
+    if ((length == most)); then
+      if ! { [[ $status == 0 ]] && grep -q '^Host: ' "$work/out"; }; then
+        problem "the line editor, a message of the ${#message} characters it says fit: status $status, $(head -2 "$work/err")"
+      fi
+    else
+      [[ $status == 2 && $(cat "$work/err") == *" is $length characters; Windows takes at most $most here" ]] ||
+        problem "the line editor, a message of $length characters: status $status, $(head -2 "$work/err")"
+    fi
+  done
+done
 # What the user typed is quoted cut short, and escaped.
 refused 2 "simhost: --channel \"$(printf '9%.0s' {1..40})…\" (60 characters) is not a channel number 0..100 (see --help)" \
   --channel "$(printf '9%.0s' {1..60})"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "simhost/little_endian.h"
+#include "simhost/messages.h"
 
 namespace simhost::check {
 
@@ -72,21 +73,20 @@ public:
     {
         const std::optional<Place> place = Find(rva);
         if (!place) {
-            return Result<std::string>::Failure(what + " lies outside the file");
+            return Result<std::string>::Failure(Say(Text::PeLiesOutside, {what}));
         }
         const std::string_view bytes = file_.substr(static_cast<std::size_t>(place->Offset),
                                                     static_cast<std::size_t>(std::min<std::uint64_t>(
                                                         place->Bytes, MostNameBytes + 1)));
         const std::size_t end = bytes.find('\0');
         if (end == std::string_view::npos) {
-            return Result<std::string>::Failure(what + (bytes.size() > MostNameBytes
-                                                            ? " is longer than " + std::to_string(MostNameBytes) +
-                                                                  " bytes, far longer than any real name"
-                                                            : " runs past the end of its section"));
+            return Result<std::string>::Failure(bytes.size() > MostNameBytes
+                                                    ? Say(Text::PeNameTooLong, {what, std::to_string(MostNameBytes)})
+                                                    : Say(Text::PeRunsPast, {what}));
         }
         if (end == 0) {
             // No loader finds a function or a DLL of no name.
-            return Result<std::string>::Failure(what + " is empty");
+            return Result<std::string>::Failure(Say(Text::PeEmpty, {what}));
         }
         return std::string(bytes.substr(0, end));
     }
@@ -115,9 +115,9 @@ constexpr std::uint32_t OrdinalFlag = 0x80000000U;
 constexpr std::uint64_t DescriptorBytes = 20;
 constexpr std::uint64_t ExportDirectoryBytes = 40;
 
-std::string Nth(std::size_t index, const char* what)
+std::string Nth(Text what, std::size_t index)
 {
-    return std::string(what) + " " + std::to_string(index + 1);
+    return Say(what, {std::to_string(index + 1)});
 }
 
 template <typename T>
@@ -135,26 +135,25 @@ std::optional<std::string> ReadFunctions(const Image& image, std::uint32_t rva, 
 {
     const std::optional<Place> list = image.Find(rva);
     if (!list) {
-        return "the function list of " + which + " lies outside the file";
+        return Say(Text::PeLiesOutside, {Say(Text::PeFunctionList, {which})});
     }
     for (std::uint64_t t = 0;; ++t) {
         if (4 * (t + 1) > list->Bytes) {
-            return "the function list of " + which + " runs past the end of its section";
+            return Say(Text::PeRunsPast, {Say(Text::PeFunctionList, {which})});
         }
         const std::uint32_t entry = image.At(list->Offset + 4 * t, 4);
         if (entry == 0) {
             return std::nullopt;
         }
         if (++total > MostImportedFunctions) {
-            return "it imports more than " + std::to_string(MostImportedFunctions) +
-                   " functions, far more than any plug-in: its import table is broken";
+            return Say(Text::PeTooManyFunctions, {std::to_string(MostImportedFunctions)}) + Say(Text::PeImportsBroken);
         }
         if ((entry & OrdinalFlag) != 0) {
             dll.Functions.push_back("#" + std::to_string(entry & 0xFFFFU));
             continue;
         }
-        Result<std::string> name = image.Name(entry + 2, "the name of " + Nth(dll.Functions.size(), "function") +
-                                                             " imported from " + which);
+        Result<std::string> name = image.Name(
+            entry + 2, Say(Text::PeNameOf, {Say(Text::PeNthFunction, {std::to_string(dll.Functions.size() + 1), which})}));
         if (!name.Ok()) {
             return name.Problem();
         }
@@ -167,12 +166,12 @@ Result<ImportList> Imports(const Image& image, std::uint32_t rva)
     ImportList imports;
     const std::optional<Place> table = image.Find(rva);
     if (!table) {
-        return Broken<ImportList>("its import table lies outside the file");
+        return Broken<ImportList>(Say(Text::PeLiesOutside, {Say(Text::PeImportTable)}));
     }
     std::size_t total = 0;
     for (std::uint64_t k = 0;; ++k) {
         if (DescriptorBytes * (k + 1) > table->Bytes) {
-            return Broken<ImportList>("its import table runs past the end of its section");
+            return Broken<ImportList>(Say(Text::PeRunsPast, {Say(Text::PeImportTable)}));
         }
         const std::uint64_t descriptor = table->Offset + DescriptorBytes * k;
         const std::uint32_t lookup = image.At(descriptor, 4);
@@ -183,11 +182,11 @@ Result<ImportList> Imports(const Image& image, std::uint32_t rva)
             return imports;
         }
         if (imports.size() == MostImportedDlls) {
-            return Broken<ImportList>("it imports from more than " + std::to_string(MostImportedDlls) +
-                                      " DLLs, far more than any plug-in: its import table is broken");
+            return Broken<ImportList>(Say(Text::PeTooManyDlls, {std::to_string(MostImportedDlls)}) +
+                                      Say(Text::PeImportsBroken));
         }
-        const std::string which = Nth(imports.size(), "imported DLL");
-        Result<std::string> dllName = image.Name(name, "the name of " + which);
+        const std::string which = Nth(Text::PeNthDll, imports.size());
+        Result<std::string> dllName = image.Name(name, Say(Text::PeNameOf, {which}));
         if (!dllName.Ok()) {
             return Broken<ImportList>(dllName.Problem());
         }
@@ -208,7 +207,7 @@ Result<ExportList> Exports(const Image& image, std::uint32_t rva)
     ExportList exports;
     const std::optional<Place> directory = image.Find(rva);
     if (!directory || directory->Bytes < ExportDirectoryBytes) {
-        return Broken<ExportList>("its export directory lies outside the file");
+        return Broken<ExportList>(Say(Text::PeLiesOutside, {Say(Text::PeExportDirectory)}));
     }
     const std::uint32_t base = image.At(directory->Offset + 16, 4);
     const std::uint32_t names = image.At(directory->Offset + 24, 4);
@@ -216,20 +215,20 @@ Result<ExportList> Exports(const Image& image, std::uint32_t rva)
         return exports;
     }
     if (names > MostExports) {
-        return Broken<ExportList>("it exports " + std::to_string(names) + " names, more than " +
-                                  std::to_string(MostExports) + ": its export directory is broken");
+        return Broken<ExportList>(Say(Text::PeTooManyExports, {std::to_string(names), std::to_string(MostExports)}) +
+                                  Say(Text::PeExportsBroken));
     }
     const std::optional<Place> nameTable = image.Find(image.At(directory->Offset + 32, 4));
     const std::optional<Place> ordinalTable = image.Find(image.At(directory->Offset + 36, 4));
     if (!nameTable || nameTable->Bytes < 4ULL * names) {
-        return Broken<ExportList>("its table of export names lies outside the file");
+        return Broken<ExportList>(Say(Text::PeLiesOutside, {Say(Text::PeExportNames)}));
     }
     if (!ordinalTable || ordinalTable->Bytes < 2ULL * names) {
-        return Broken<ExportList>("its table of export ordinals lies outside the file");
+        return Broken<ExportList>(Say(Text::PeLiesOutside, {Say(Text::PeExportOrdinals)}));
     }
     for (std::uint32_t k = 0; k < names; ++k) {
         Result<std::string> name =
-            image.Name(image.At(nameTable->Offset + 4ULL * k, 4), "the name of " + Nth(k, "export"));
+            image.Name(image.At(nameTable->Offset + 4ULL * k, 4), Say(Text::PeNameOf, {Nth(Text::PeNthExport, k)}));
         if (!name.Ok()) {
             return Broken<ExportList>(name.Problem());
         }
@@ -246,7 +245,7 @@ Result<PeFacts> ReadPeFacts(std::string_view file)
     const std::uint32_t pe = image.At(0x3C, 4);
     const std::uint64_t optional = pe + 24ULL;
     if (image.At(optional, 2) != Pe32) {
-        return Result<PeFacts>::Failure("its optional header is not that of a 32-bit PE file");
+        return Result<PeFacts>::Failure(Say(Text::PeNot32));
     }
     image.Locate(optional + image.At(pe + 20ULL, 2), image.At(pe + 6ULL, 2), image.At(optional + 60, 4));
     const std::uint32_t directories = image.At(optional + 92, 4);

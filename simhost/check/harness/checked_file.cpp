@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "simhost/files.h"
+#include "simhost/messages.h"
 
 namespace simhost::check {
 
@@ -11,7 +12,7 @@ namespace simhost::check {
 Result<PeFacts> ReadCheckedFile(const std::string& path, const std::string& shown, std::string& bytes)
 {
     const auto refused = [&](const std::string& problem) {
-        return Result<PeFacts>::Failure("cannot check the plug-in \"" + shown + "\": " + problem);
+        return Result<PeFacts>::Failure(Say(Text::CannotCheck, {shown, problem}));
     };
     Result<FileStart> file = ReadFileStart(path);
     if (!file.Ok()) {

@@ -70,19 +70,22 @@ TEST(Messages, SaidInTheLanguageSetWithTheArgumentsInTheirPlaces)
     EXPECT_EQ(LanguageNamed("jp"), std::nullopt);
 }
 
-// The prompt's refusal names any character and still fits 80 columns.
-TEST(Messages, TheRefusalAtThePromptFits80ColumnsInJapanese)
+// The prompt's refusal names any character and still fits 80 columns, in
+// either language.
+TEST(Messages, TheRefusalAtThePromptFits80Columns)
 {
     struct Case {
         Text Problem;
         const char* Character;
     };
-    for (const Case& c : {Case{Text::HoldsNotCp932, "\xF0\xA0\x80\x8B (U+2000B)"},
-                          Case{Text::HoldsNotCp932, "\xE3\x80\x9C (U+301C)"},
-                          Case{Text::HoldsControl, "U+000D (CR, carriage return)"}}) {
-        const std::string line =
-            SayIn(Language::Japanese, Text::NotSentRetry, {SayIn(Language::Japanese, c.Problem, {c.Character})});
-        EXPECT_LE(check::Columns(line), 80U) << line;
+    for (const Language language : {Language::English, Language::Japanese}) {
+        for (const Case& c : {Case{Text::HoldsNotCp932, "\xF0\xA0\x80\x8B (U+2000B)"},
+                              Case{Text::HoldsNotCp932, "\xE3\x80\x9C (U+301C)"},
+                              Case{Text::HoldsControl, "U+000D (CR, carriage return)"},
+                              Case{Text::IsShiftJisTyped, ""}}) {
+            const std::string line = SayIn(language, Text::NotSentRetry, {SayIn(language, c.Problem, {c.Character})});
+            EXPECT_LE(check::Columns(line), 80U) << line;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "simhost/check/file/pe_file.h"
+#include "simhost/messages.h"
 
 namespace simhost::check::testing {
 namespace {
@@ -319,6 +320,15 @@ std::string NotPe32()
     return file;
 }
 
+void ExpectEachRefused(const std::vector<Broken>& cases)
+{
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Result<PeFacts> facts = ReadPeFacts(c.Make());
+        EXPECT_EQ(facts.Ok() ? std::string("(read)") : facts.Problem(), c.Problem);
+    }
+}
+
 TEST(PeFacts, RefusesBrokenAndCraftedFiles)
 {
     const std::vector<Broken> cases{
@@ -343,12 +353,25 @@ TEST(PeFacts, RefusesBrokenAndCraftedFiles)
         {"export directory cut", ExportDirectoryCut, "its export directory lies outside the file"},
         {"PE32+", NotPe32, "its optional header is not that of a 32-bit PE file"},
     };
-    for (const Broken& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const Result<PeFacts> facts = ReadPeFacts(c.Make());
-        ASSERT_FALSE(facts.Ok());
-        EXPECT_EQ(facts.Problem(), c.Problem);
-    }
+    ExpectEachRefused(cases);
+}
+
+// The same reasons in the sysop's language, as a refusal prints them.
+TEST(PeFacts, RefusesBrokenFilesInJapaneseToo)
+{
+    const std::vector<Broken> cases{
+        {"functions over the limit", ManyFunctions,
+         "4096 個を超える関数をインポートしていて、どのプラグインよりもはるかに多いです。インポート テーブルが壊れています"},
+        {"function name outside", FunctionNameOutside,
+         "インポートする 1 番目の DLL からインポートする 1 番目の関数の名前がファイルの外にあります"},
+        {"list without end", ListWithoutEnd, "インポートする 1 番目の DLL の関数の一覧がセクションの終わりを越えています"},
+        {"export name outside", ExportNameOutside, "1 番目のエクスポートの名前がファイルの外にあります"},
+        {"5,000 exports", ManyExports,
+         "5000 個の名前をエクスポートしていて、4096 個を超えます。エクスポート ディレクトリが壊れています"},
+    };
+    SetLanguage(Language::Japanese);
+    ExpectEachRefused(cases);
+    SetLanguage(Language::English);
 }
 
 TEST(PeFacts, ReadsAsManyAsTheLimits)
