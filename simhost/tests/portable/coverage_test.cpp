@@ -82,6 +82,24 @@ TEST(SimhostCoverage, OnlyACompilersFillerIsPadding)
     EXPECT_FALSE(IsPadding(std::string("\x8d\x76\x01", 3)));
 }
 
+TEST(SimhostCoverage, OnlyWholeFillersBeforeABoundaryArePadding)
+{
+    struct Case {
+        std::string Code;
+        std::size_t Padding;
+    };
+    const Case cases[] = {
+        {std::string("\xc3\x90\x90\x90", 4), 3},                      // ret, then nops
+        {std::string("\x89\xc8\x8d\x74\x26\x00", 6), 4},              // a 4-byte lea filler
+        {std::string("\xc3\x66\x90\x8d\x76\x00", 6), 5},              // two fillers
+        {std::string("\xc7\x44\x24\x04\x00\x00\x00\x00", 8), 0},    // zeros that end a mov
+        {std::string("\x83\xc4\x0c", 3), 0},                          // code to the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaddingBefore(c.Code), c.Padding) << c.Code.size();
+    }
+}
+
 // A file of one code section at 0x1000, its bytes at 0x200 in the file.
 std::string FileWithCode(const std::string& code)
 {
@@ -126,9 +144,24 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     CoverageTally steered(10, file);
     steered.Take(first);
     steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10"});
-    EXPECT_EQ(steered.NextPlan(), "6.1fd");  // Call passed over in the next check's process
+    EXPECT_EQ(steered.NextPlan(), "6.1fd.0,1,0,0,0,0,0,0,0");  // Call passed over in the next check's process
     steered.Take({"code 268435456 4096 64"});
-    EXPECT_EQ(steered.NextPlan(), "6.1ff");
+    EXPECT_EQ(steered.NextPlan(), "6.1ff.0,1,0,0,0,0,0,0,0");  // then from its second call
+
+    // A stepped call that reached nothing new steers the next processes'
+    // later calls: the second, the fourth, ... the 256th, then the second.
+    CoverageTally later(100, file);
+    later.Take(first);
+    std::vector<std::string> plans;
+    for (int k = 0; k < 10; ++k) {
+        later.Take({"code 268435456 4096 64", "reached Free 1 3 1010+c"});
+        later.Take({"code 268435456 4096 64"});
+        plans.push_back(later.NextPlan());
+    }
+    EXPECT_EQ(plans.front(), "97.1ff.0,0,1,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(1), "96.1ff.0,0,2,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(8), "89.1ff.0,0,256,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(9), "88.1ff.0,0,1,0,0,0,0,0,0");
 
     CoverageTally none(3, file);
     none.Take({"none this Windows has no AddVectoredExceptionHandler (Windows XP on)"});
