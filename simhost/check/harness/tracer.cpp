@@ -233,6 +233,19 @@ bool ReadDecimal(std::string_view digits, std::uint32_t& value)
     return !digits.empty();
 }
 
+// "0,3,0,0,0,0,0,0,0": a call for each entry.
+bool ReadFrom(std::string_view from, std::array<std::uint32_t, SteppedEntries>& calls)
+{
+    for (std::uint32_t& field : calls) {
+        const std::size_t comma = from.find(',');
+        if (!ReadDecimal(from.substr(0, comma), field)) {
+            return false;
+        }
+        from = comma == std::string_view::npos ? std::string_view() : from.substr(comma + 1);
+    }
+    return from.empty();
+}
+
 }  // namespace
 
 bool ReadStepPlan(std::string_view text, StepPlan& plan)
@@ -247,18 +260,10 @@ bool ReadStepPlan(std::string_view text, StepPlan& plan)
     }
     std::string_view exports = text.substr(dot + 1);
     if (const std::size_t second = exports.find('.'); second != std::string_view::npos) {
-        std::string_view from = exports.substr(second + 1);
-        exports = exports.substr(0, second);
-        for (std::uint32_t& field : read.From) {
-            const std::size_t comma = from.find(',');
-            if (!ReadDecimal(from.substr(0, comma), field)) {
-                return false;
-            }
-            from = comma == std::string_view::npos ? std::string_view() : from.substr(comma + 1);
-        }
-        if (!from.empty()) {
+        if (!ReadFrom(exports.substr(second + 1), read.From)) {
             return false;
         }
+        exports = exports.substr(0, second);
     }
     if (exports.empty()) {
         return false;
