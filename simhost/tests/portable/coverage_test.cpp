@@ -149,7 +149,7 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     EXPECT_EQ(steered.NextPlan(), "6.1ff.0,1,0,0,0,0,0,0,0");  // then from its second call
 
     // A stepped call that reached nothing new steers the next processes'
-    // later calls: the second, the fourth, ... the 256th, then the second.
+    // later calls: numbered 1, 2, 4, ... 256 (from 0), then 1 again.
     CoverageTally later(100, file);
     later.Take(first);
     std::vector<std::string> plans;
