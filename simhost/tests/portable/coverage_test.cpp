@@ -141,12 +141,17 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
               "(16 bytes, Free+0x20)");
     EXPECT_NE(tally.Json().find("\"padding_bytes\":4"), std::string::npos);
 
+    // Call, a channel's export, is stepped in every check's process, from its
+    // call numbered 1 too once its first reach nothing new; Name, which has
+    // no channel, is passed over in the next check's process instead.
     CoverageTally steered(10, file);
     steered.Take(first);
-    steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10"});
-    EXPECT_EQ(steered.NextPlan(), "6.1fd.0,1,0,0,0,0,0,0,0");  // Call passed over in the next check's process
+    steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10", "reached Name 1 1 1030+1"});
+    EXPECT_EQ(steered.NextPlan(), "5.1ff.0,1,0,0,0,0,0,0,0");
+    steered.Take({"code 268435456 4096 64", "reached Name 1 1 1030+1"});
+    EXPECT_EQ(steered.NextPlan(), "4.17f.0,1,0,0,0,0,0,1,0");
     steered.Take({"code 268435456 4096 64"});
-    EXPECT_EQ(steered.NextPlan(), "6.1ff.0,1,0,0,0,0,0,0,0");  // then from its second call
+    EXPECT_EQ(steered.NextPlan(), "4.1ff.0,1,0,0,0,0,0,1,0");
 
     // A stepped call that reached nothing new steers the next processes'
     // later calls: numbered 1, 2, 4, ... 256 (from 0), then 1 again.
