@@ -17,7 +17,7 @@
 namespace simhost::check {
 
 // Export calls stepped to measure coverage, unless --budget says.
-inline constexpr std::uint32_t DefaultBudget = 128;
+inline constexpr std::uint32_t DefaultBudget = 256;
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none

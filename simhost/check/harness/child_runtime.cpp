@@ -278,7 +278,12 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
     CheckVaries(check.Name);
     // Each check starts the exports at another stack alignment, from its
     // name, not from where its row stands.
+    const std::optional<PreferredPlace> place = ReadPreferredPlace(path);
+    std::optional<AttachTrace> attach;
+    bool valid = false;
+    attach.emplace(Utf8ToUtf16(path, valid), place ? place->Base : 0, Steps);
     Session session(path, NameRotation(check.Name));
+    attach.reset();
     if (!session.Loaded()) {
         // Windows refused the file: the checker names why, from the error.
         if (session.LoadError() != 0) {
@@ -293,7 +298,6 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
         verdict = {Outcome::NotRun, "not checked: the plug-in exports no " + *missing};
     } else {
         const ImportPatch caught(session.Module(), boxesCaught ? std::span<const Replacement>() : Boxes);
-        const std::optional<PreferredPlace> place = ReadPreferredPlace(path);
         StartTracer(session.Module(), place ? place->Base : 0, Steps);
         verdict = check.Run(session);
     }

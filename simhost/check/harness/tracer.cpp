@@ -1,6 +1,7 @@
 #include "simhost/check/harness/tracer.h"
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -30,6 +31,8 @@ struct TracerState {
     StepPlan Plan;
     std::uint32_t Stepped = 0;  // calls
     std::uint32_t Done = 0;     // exports already stepped, a bit each
+    std::uint32_t Later = 0;    // exports stepped from the call the plan names
+    std::array<std::uint32_t, SteppedEntries> Seen{};  // calls made, stepped or not
     std::array<CoverageMap, SteppedEntries> Reached;
     std::array<std::uint32_t, SteppedEntries> Instructions{};
     std::array<std::uint32_t, SteppedEntries> Calls{};
@@ -215,6 +218,36 @@ void SayField(const char* word, std::string_view rest)
 
 }  // namespace
 
+namespace {
+
+// Decimal digits, within reason; false for anything else or none.
+bool ReadDecimal(std::string_view digits, std::uint32_t& value)
+{
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || value > 100000) {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return !digits.empty();
+}
+
+// "0,3,0,0,0,0,0,0,0": a call for each entry.
+bool ReadFrom(std::string_view from, std::array<std::uint32_t, SteppedEntries>& calls)
+{
+    for (std::uint32_t& field : calls) {
+        const std::size_t comma = from.find(',');
+        if (!ReadDecimal(from.substr(0, comma), field)) {
+            return false;
+        }
+        from = comma == std::string_view::npos ? std::string_view() : from.substr(comma + 1);
+    }
+    return from.empty();
+}
+
+}  // namespace
+
 bool ReadStepPlan(std::string_view text, StepPlan& plan)
 {
     const std::size_t dot = text.find('.');
@@ -222,13 +255,20 @@ bool ReadStepPlan(std::string_view text, StepPlan& plan)
         return false;
     }
     StepPlan read;
-    for (const char c : text.substr(0, dot)) {
-        if (c < '0' || c > '9' || read.Calls > 100000) {
+    if (!ReadDecimal(text.substr(0, dot), read.Calls)) {
+        return false;
+    }
+    std::string_view exports = text.substr(dot + 1);
+    if (const std::size_t second = exports.find('.'); second != std::string_view::npos) {
+        if (!ReadFrom(exports.substr(second + 1), read.From)) {
             return false;
         }
-        read.Calls = read.Calls * 10 + static_cast<std::uint32_t>(c - '0');
+        exports = exports.substr(0, second);
     }
-    for (const char c : text.substr(dot + 1)) {
+    if (exports.empty()) {
+        return false;
+    }
+    for (const char c : exports) {
         const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
         if (digit < 0 || read.Exports > 0xFFFFFFF) {
             return false;
@@ -239,11 +279,11 @@ bool ReadStepPlan(std::string_view text, StepPlan& plan)
     return true;
 }
 
-void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& plan)
+namespace {
+
+// Where the code section lies, the COVER lines that say it, and the handler.
+void SetUpTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& plan)
 {
-    if (plan.Calls == 0 || plan.Exports == 0) {
-        return;
-    }
     using AddHandler = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
     const auto add = reinterpret_cast<AddHandler>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddVectoredExceptionHandler")));
@@ -285,15 +325,105 @@ void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
     add(1, &Step);
 }
 
+// The loader's word of a DLL it has mapped, before its entry point runs.
+struct LoaderText {
+    USHORT Length;  // bytes
+    USHORT Room;
+    const wchar_t* Text;
+};
+struct LoadedDll {
+    ULONG Flags;
+    const LoaderText* FullName;
+    const LoaderText* BaseName;
+    void* Base;
+    ULONG Size;
+};
+static_assert(sizeof(LoaderText) == 8 && offsetof(LoaderText, Text) == 4);
+static_assert(sizeof(LoadedDll) == 20 && offsetof(LoadedDll, Base) == 12);
+constexpr ULONG DllLoaded = 1;
+using DllNotice = VOID(CALLBACK*)(ULONG, const LoadedDll*, void*);
+
+// The plug-in the loader is to tell of.
+struct AttachWatch {
+    std::wstring Path;
+    std::uint32_t PreferredBase = 0;
+    StepPlan Plan;
+    bool Traced = false;
+};
+
+AttachWatch Watch;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the loader's callback's
+
+VOID CALLBACK OnDllLoaded(ULONG reason, const LoadedDll* dll, void* /*context*/)
+{
+    if (reason != DllLoaded || Watch.Traced || dll->FullName == nullptr || dll->FullName->Text == nullptr) {
+        return;
+    }
+    const std::wstring name(dll->FullName->Text, dll->FullName->Length / sizeof(wchar_t));
+    if (lstrcmpiW(name.c_str(), Watch.Path.c_str()) != 0) {
+        return;
+    }
+    SetUpTracer(static_cast<HMODULE>(dll->Base), Watch.PreferredBase, Watch.Plan);
+    Watch.Traced = TraceEntryPoint();
+}
+
+}  // namespace
+
+void StartTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& plan)
+{
+    if (plan.Calls == 0 || plan.Exports == 0 || State.Base != 0) {
+        return;
+    }
+    SetUpTracer(module, preferredBase, plan);
+}
+
+AttachTrace::AttachTrace(const std::wstring& path, std::uint32_t preferredBase, const StepPlan& plan)
+{
+    if (plan.Calls == 0 || plan.Exports == 0) {
+        return;
+    }
+    using Register = LONG(NTAPI*)(ULONG, DllNotice, void*, void**);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto add = ntdll == nullptr ? nullptr
+                                      : reinterpret_cast<Register>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+                                            reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrRegisterDllNotification")));
+    if (add == nullptr) {
+        return;
+    }
+    Watch = {path, preferredBase, plan, false};
+    if (add(0, &OnDllLoaded, nullptr, &cookie_) != 0) {
+        cookie_ = nullptr;
+    }
+}
+
+AttachTrace::~AttachTrace()
+{
+    using Unregister = LONG(NTAPI*)(void*);
+    if (cookie_ != nullptr) {
+        const auto remove = reinterpret_cast<Unregister>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrUnregisterDllNotification")));
+        if (remove != nullptr) {
+            remove(cookie_);
+        }
+    }
+    if (Watch.Traced) {
+        EndTraceCall();
+    }
+}
+
 namespace {
 
 bool TraceEntry(std::size_t index, const void* entry)
 {
     const std::uint32_t bit = 1U << index;
+    const std::uint32_t call = State.Seen.at(index)++;
+    const std::uint32_t from = State.Plan.From.at(index);
+    const bool later = from != 0 && call >= from && (State.Later & bit) == 0;
     if (State.Base == 0 || State.Stepped >= State.Plan.Calls || (State.Plan.Exports & bit) == 0 ||
-        ((State.Done & bit) != 0 && !State.Fresh.at(index)) || !InCode(reinterpret_cast<std::uintptr_t>(entry))) {
+        ((State.Done & bit) != 0 && !State.Fresh.at(index) && !later) ||
+        !InCode(reinterpret_cast<std::uintptr_t>(entry))) {
         return false;
     }
+    State.Later |= later ? bit : 0U;
     State.Done |= bit;
     State.Fresh.at(index) = false;
     ++State.Stepped;

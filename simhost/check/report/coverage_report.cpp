@@ -10,8 +10,14 @@ namespace simhost::check {
 
 namespace {
 
-constexpr std::uint32_t LongestWait = 1;
+// Passed over in 1, 2, 4, then 8 checks' processes.
+constexpr std::uint32_t LongestWaitShift = 4;
+// The latest call a plan steps from, then from the second again: a check's
+// sequence is a few hundred steps.
+constexpr std::uint32_t LatestFrom = 256;
 constexpr std::uint32_t FunctionAlignment = 16;
+// A branch target's, the least a compiler pads to.
+constexpr std::uint32_t BranchAlignment = 8;
 constexpr std::size_t GapsShown = 3;
 
 std::pair<std::string_view, std::string_view> Split(std::string_view text)
@@ -85,7 +91,10 @@ std::string_view SectionBytes(std::string_view file, std::uint32_t rva, std::uin
     return {};
 }
 
-bool IsPadding(std::string_view code)
+namespace {
+
+// The length of the compiler's filler at the start of `code`, 0 for none.
+std::size_t FillerAt(std::string_view code)
 {
     // GCC's and MSVC's fillers, longest first.
     static constexpr std::array<std::string_view, 19> fillers{
@@ -109,19 +118,50 @@ bool IsPadding(std::string_view code)
         std::string_view("\x89\xf6", 2),
         std::string_view("\x90", 1),
     };
+    if (code.starts_with('\xcc')) {
+        return 1;
+    }
+    const auto* filler = std::find_if(fillers.begin(), fillers.end(),
+                                      [&](std::string_view f) { return code.substr(0, f.size()) == f; });
+    return filler == fillers.end() ? 0 : filler->size();
+}
+
+// Whether `code` is whole fillers only, no zero byte between them: a zero
+// may end a real instruction just before a boundary.
+bool IsFillers(std::string_view code)
+{
     while (!code.empty()) {
-        if (code.front() == '\xcc' || code.front() == '\0') {
-            code.remove_prefix(1);
-            continue;
-        }
-        const auto* filler = std::find_if(fillers.begin(), fillers.end(),
-                                          [&](std::string_view f) { return code.substr(0, f.size()) == f; });
-        if (filler == fillers.end()) {
+        const std::size_t size = FillerAt(code);
+        if (size == 0) {
             return false;
         }
-        code.remove_prefix(filler->size());
+        code.remove_prefix(size);
     }
     return true;
+}
+
+}  // namespace
+
+bool IsPadding(std::string_view code)
+{
+    while (!code.empty()) {
+        const std::size_t size = code.front() == '\0' ? 1 : FillerAt(code);
+        if (size == 0) {
+            return false;
+        }
+        code.remove_prefix(size);
+    }
+    return true;
+}
+
+std::size_t PaddingBefore(std::string_view code)
+{
+    for (std::size_t length = code.size(); length > 0; --length) {
+        if (IsFillers(code.substr(code.size() - length))) {
+            return length;
+        }
+    }
+    return 0;
 }
 
 std::string CoverageTally::NextPlan() const
@@ -133,7 +173,13 @@ std::string CoverageTally::NextPlan() const
     if (stepped_ >= budget_ || exports == 0 || (!measured_ && !why_.empty())) {
         return {};
     }
-    return std::to_string(budget_ - stepped_) + "." + Hex(exports, false).substr(2);
+    std::string plan = std::to_string(budget_ - stepped_) + "." + Hex(exports, false).substr(2);
+    if (std::any_of(from_.begin(), from_.end(), [](std::uint32_t from) { return from != 0; })) {
+        for (std::size_t k = 0; k < SteppedEntries; ++k) {
+            plan += (k == 0 ? "." : ",") + std::to_string(from_.at(k));
+        }
+    }
+    return plan;
 }
 
 namespace {
@@ -147,6 +193,16 @@ std::size_t EntryNamed(std::string_view name)
         }
     }
     return SteppedEntries;
+}
+
+}  // namespace
+
+namespace {
+
+bool IsChannelled(std::size_t k)
+{
+    return k == static_cast<std::size_t>(Export::Call) || k == static_cast<std::size_t>(Export::Create) ||
+           k == static_cast<std::size_t>(Export::Free);
 }
 
 }  // namespace
@@ -209,7 +265,12 @@ void CoverageTally::Steer(const std::array<CoverageMap, SteppedEntries>& reached
         }
         byExport_.at(k).Merge(reached.at(k));
         idle_.at(k) = all_.Merge(reached.at(k)) == 0 ? idle_.at(k) + 1 : 0;
-        waiting_.at(k) = idle_.at(k) == 0 ? 0 : std::min(LongestWait, 1U << (std::min(idle_.at(k), 4U) - 1));
+        if (idle_.at(k) != 0) {
+            from_.at(k) = from_.at(k) == 0 || from_.at(k) * 2 > LatestFrom ? 1 : from_.at(k) * 2;
+        }
+        // A channel's export meets another board in each check: only its
+        // later calls are steered; the others are passed over longer.
+        waiting_.at(k) = idle_.at(k) == 0 || IsChannelled(k) ? 0 : 1U << (std::min(idle_.at(k), LongestWaitShift) - 1);
     }
 }
 
@@ -228,18 +289,51 @@ std::string CoverageTally::Nearest(std::uint32_t offset) const
     return std::string(SteppedEntryName(best)) + "+" + Hex(offset - entries_.at(best), false);
 }
 
-std::vector<CodeRange> CoverageTally::CodeGaps(std::size_t most) const
+void CoverageTally::CodeWithin(const CodeRange& gap, std::vector<CodeRange>& pieces) const
 {
-    std::vector<CodeRange> gaps;
-    for (const CodeRange& gap : all_.Gaps(all_.Size())) {
-        const std::uint32_t end = gap.Start + gap.Length;
-        const bool aligned = end % FunctionAlignment == 0 || end == all_.Start() + all_.Size();
-        if (gaps.size() < most &&
-            !(gap.Length < FunctionAlignment && aligned && IsPadding(SectionBytes(file_, gap.Start, gap.Length)))) {
-            gaps.push_back(gap);
+    const std::uint32_t end = gap.Start + gap.Length;
+    const std::uint32_t sectionEnd = all_.Start() + all_.Size();
+    if (gap.Length < FunctionAlignment && (end % FunctionAlignment == 0 || end == sectionEnd) &&
+        IsPadding(SectionBytes(file_, gap.Start, gap.Length))) {
+        return;
+    }
+    std::vector<bool> padding(gap.Length, false);
+    const auto padTo = [&](std::uint32_t boundary) {
+        const std::uint32_t from = boundary - std::min(boundary - gap.Start, FunctionAlignment - 1);
+        const std::size_t length = PaddingBefore(SectionBytes(file_, from, boundary - from));
+        for (std::size_t k = boundary - gap.Start - length; k < boundary - gap.Start; ++k) {
+            padding[k] = true;
+        }
+    };
+    for (std::uint32_t boundary = (gap.Start / BranchAlignment + 1) * BranchAlignment; boundary <= end;
+         boundary += BranchAlignment) {
+        padTo(boundary);
+    }
+    if (end == sectionEnd) {
+        padTo(end);
+    }
+    for (std::uint32_t k = 0; k < gap.Length; ++k) {
+        if (padding[k]) {
+            continue;
+        }
+        if (!pieces.empty() && pieces.back().Start + pieces.back().Length == gap.Start + k) {
+            ++pieces.back().Length;
+        } else {
+            pieces.push_back({gap.Start + k, 1});
         }
     }
-    return gaps;
+}
+
+std::vector<CodeRange> CoverageTally::CodeGaps(std::size_t most) const
+{
+    std::vector<CodeRange> pieces;
+    for (const CodeRange& gap : all_.Gaps(all_.Size())) {
+        CodeWithin(gap, pieces);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const CodeRange& a, const CodeRange& b) { return a.Length > b.Length; });
+    pieces.resize(std::min(pieces.size(), most));
+    return pieces;
 }
 
 std::uint32_t CoverageTally::PaddingBytes() const

@@ -24,6 +24,9 @@ namespace simhost::check {
 [[nodiscard]] std::string_view SectionBytes(std::string_view file, std::uint32_t rva, std::uint32_t size);
 // Whether bytes are only the nops and int3s a compiler pads with.
 [[nodiscard]] bool IsPadding(std::string_view code);
+// How many of the last bytes of `code` are whole fillers: what a compiler
+// put before the boundary that `code` ends at.
+[[nodiscard]] std::size_t PaddingBefore(std::string_view code);
 
 
 class CoverageTally {
@@ -31,9 +34,10 @@ public:
     // `file`: the plug-in's whole file, which outlives the tally.
     CoverageTally(std::uint32_t budget, std::string_view file) : budget_(budget), file_(file) {}
 
-    // The plan for the next check's process ("calls.mask"), empty for none:
-    // where the run is steered by what it reached. A choice of replies or
-    // of call sequences would be handed on here too, as a third field.
+    // The plan for the next check's process ("calls.mask", then ".from,..."
+    // once an export's first calls reach nothing new), empty for none: where
+    // the run is steered by what it reached. The later calls of a check's
+    // process see its further replies and the later steps of its sequence.
     [[nodiscard]] std::string NextPlan() const;
     // The COVER texts that process said.
     void Take(const std::vector<std::string>& said);
@@ -48,6 +52,9 @@ private:
     void TakeCode(std::string_view fields);
     void Steer(const std::array<CoverageMap, SteppedEntries>& reached, std::uint32_t seen);
     [[nodiscard]] std::string Nearest(std::uint32_t offset) const;
+    // The code of an unreached range, less the fillers before each boundary
+    // a compiler aligns to, added to `pieces`.
+    void CodeWithin(const CodeRange& gap, std::vector<CodeRange>& pieces) const;
     // The unreached ranges that are code, not padding, largest first.
     [[nodiscard]] std::vector<CodeRange> CodeGaps(std::size_t most) const;
     [[nodiscard]] std::uint32_t PaddingBytes() const;
@@ -57,6 +64,9 @@ private:
     std::string_view file_;
     std::array<std::uint32_t, SteppedEntries> idle_{};
     std::array<std::uint32_t, SteppedEntries> waiting_{};  // checks to pass over
+    // The call each next process steps besides the first (0: none): later
+    // while the calls stepped reach nothing new.
+    std::array<std::uint32_t, SteppedEntries> from_{};
     std::array<std::uint32_t, SteppedEntries> calls_{};
     std::array<std::uint64_t, SteppedEntries> instructions_{};
     std::array<std::uint32_t, SteppedEntries> entries_{};

@@ -298,12 +298,18 @@ Verdict UserDataOverCapacity(Session& session)
 Verdict ChatOf101(Session& session)
 {
     HostAnswers answers = OrdinaryBoard();
+    constexpr std::string_view handles = "TaroHanakoJiro5";
     for (std::size_t channel = 0; channel < answers.Users.size(); ++channel) {
         answers.Online.at(channel) = true;
         zelvane::TUserData& user = answers.Users.at(channel);
         user = answers.Users.at(3);
         user.Activity.Length = 4;
         std::memcpy(user.Activity.Text, "Chat", 4);
+        // Handles of every length a field holds, 1 to 15 bytes; the
+        // caller's, on channel 3, of 2.
+        const std::size_t length = 1 + (channel + 13) % handles.size();
+        user.Handle.Length = static_cast<std::uint8_t>(length);
+        std::memcpy(user.Handle.Text, handles.data(), length);
     }
     return CommandSurvived(session, answers);
 }

@@ -82,6 +82,24 @@ TEST(SimhostCoverage, OnlyACompilersFillerIsPadding)
     EXPECT_FALSE(IsPadding(std::string("\x8d\x76\x01", 3)));
 }
 
+TEST(SimhostCoverage, OnlyWholeFillersBeforeABoundaryArePadding)
+{
+    struct Case {
+        std::string Code;
+        std::size_t Padding;
+    };
+    const Case cases[] = {
+        {std::string("\xc3\x90\x90\x90", 4), 3},                      // ret, then nops
+        {std::string("\x89\xc8\x8d\x74\x26\x00", 6), 4},              // a 4-byte lea filler
+        {std::string("\xc3\x66\x90\x8d\x76\x00", 6), 5},              // two fillers
+        {std::string("\xc7\x44\x24\x04\x00\x00\x00\x00", 8), 0},    // zeros that end a mov
+        {std::string("\x83\xc4\x0c", 3), 0},                          // code to the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaddingBefore(c.Code), c.Padding) << c.Code.size();
+    }
+}
+
 // A file of one code section at 0x1000, its bytes at 0x200 in the file.
 std::string FileWithCode(const std::string& code)
 {
@@ -123,12 +141,32 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
               "(16 bytes, Free+0x20)");
     EXPECT_NE(tally.Json().find("\"padding_bytes\":4"), std::string::npos);
 
+    // Call, a channel's export, is stepped in every check's process, from its
+    // call numbered 1 too once its first reach nothing new; Name, which has
+    // no channel, is passed over in the next check's process instead.
     CoverageTally steered(10, file);
     steered.Take(first);
-    steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10"});
-    EXPECT_EQ(steered.NextPlan(), "6.1fd");  // Call passed over in the next check's process
+    steered.Take({"code 268435456 4096 64", "reached Call 2 9 1000+10", "reached Name 1 1 1030+1"});
+    EXPECT_EQ(steered.NextPlan(), "5.1ff.0,1,0,0,0,0,0,0,0");
+    steered.Take({"code 268435456 4096 64", "reached Name 1 1 1030+1"});
+    EXPECT_EQ(steered.NextPlan(), "4.17f.0,1,0,0,0,0,0,1,0");
     steered.Take({"code 268435456 4096 64"});
-    EXPECT_EQ(steered.NextPlan(), "6.1ff");
+    EXPECT_EQ(steered.NextPlan(), "4.1ff.0,1,0,0,0,0,0,1,0");
+
+    // A stepped call that reached nothing new steers the next processes'
+    // later calls: numbered 1, 2, 4, ... 256 (from 0), then 1 again.
+    CoverageTally later(100, file);
+    later.Take(first);
+    std::vector<std::string> plans;
+    for (int k = 0; k < 10; ++k) {
+        later.Take({"code 268435456 4096 64", "reached Free 1 3 1010+c"});
+        later.Take({"code 268435456 4096 64"});
+        plans.push_back(later.NextPlan());
+    }
+    EXPECT_EQ(plans.front(), "97.1ff.0,0,1,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(1), "96.1ff.0,0,2,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(8), "89.1ff.0,0,256,0,0,0,0,0,0");
+    EXPECT_EQ(plans.at(9), "88.1ff.0,0,1,0,0,0,0,0,0");
 
     CoverageTally none(3, file);
     none.Take({"none this Windows has no AddVectoredExceptionHandler (Windows XP on)"});
