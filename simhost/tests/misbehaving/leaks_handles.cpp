@@ -1,0 +1,16 @@
+// Opens an event in every Call and never closes it.
+#include "simhost/tests/misbehaving/plugin.h"
+
+namespace misbehaving {
+namespace {
+
+void OnReply(const Turn& /*turn*/)
+{
+    CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+}  // namespace
+
+extern "C" const Misbehaviour Case{.onReply = &OnReply};
+
+}  // namespace misbehaving
