@@ -107,7 +107,8 @@ void Command(std::int32_t channel)
 {
     const THostInterface& host = Records.at(static_cast<std::size_t>(channel));
     Case.greet(channel, host);
-    const char* reply = InputLine(host, "?");
+    const char* reply =
+        EntryProc<zelvane::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), "?");
     const std::size_t length = Case.replyLength(reply);
     std::array<char, 256> message{};
     if (reply != nullptr) {
@@ -214,7 +215,8 @@ Scanned KeptScan(const Turn& turn)
         }
         TUserData user{};
         Case.beforeUserData(turn, other);
-        GetUserData(turn.host, &user, other);
+        EntryProc<zelvane::TGetUserDataProc>(turn.host, Entry::GetUserData)(
+            &user, ContextOf(turn.host, Entry::GetUserData), other);
         Case.onUser(user, other);
         if (user.Activity.View() == "Chat") {
             ++scanned.inChat;

@@ -7,7 +7,7 @@
 namespace misbehaving {
 namespace {
 
-std::array<char, sizeof TUserData{}.Handle.Text + 1> Handle{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<char, sizeof(TUserData{}.Handle.Text) + 1> Handle{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void OnUser(const TUserData& user, std::int32_t /*channel*/)
 {

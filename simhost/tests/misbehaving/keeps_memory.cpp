@@ -11,6 +11,7 @@ void OnCreate(std::int32_t /*channel*/)
     if (kept != nullptr) {
         kept[0] = 1;
     }
+    // cppcheck-suppress memleak ; kept for good is the harm
 }
 
 }  // namespace
