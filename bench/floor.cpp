@@ -83,4 +83,15 @@ void TFloor::Run(const THostCallbacks& host)
     SendLine(host, "");
 }
 
+// `command` must not be the tracer's own trace, which is cleared here.
+std::string TFloor::DifferenceFrom(const std::string& command, TTracingHost& tracer, const THostCallbacks& traced)
+{
+    tracer.Trace.clear();
+    Run(traced);
+    if (command == tracer.Trace) {
+        return {};
+    }
+    return "the command:\n" + command + "the floor:\n" + tracer.Trace;
+}
+
 }  // namespace quobrell::bench

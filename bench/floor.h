@@ -19,6 +19,11 @@ public:
 
     void Run(const THostCallbacks& host);
 
+    // Empty when the floor, run through the tracer's entries, makes the host
+    // calls the command's trace holds; otherwise both traces.
+    [[nodiscard]] std::string DifferenceFrom(const std::string& command, TTracingHost& tracer,
+                                             const THostCallbacks& traced);
+
 private:
     std::string sender_;
     std::string message_;

@@ -44,12 +44,7 @@ std::string TRig::DifferenceFromFloor()
     tracer.Trace.clear();
     probe.Execute();
     const std::string command = tracer.Trace;
-    tracer.Trace.clear();
-    floor_.Run(traced.Callbacks);
-    if (command == tracer.Trace) {
-        return {};
-    }
-    return "the command:\n" + command + "the floor:\n" + tracer.Trace;
+    return floor_.DifferenceFrom(command, tracer, traced.Callbacks);
 }
 
 }  // namespace quobrell::bench

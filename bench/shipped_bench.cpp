@@ -73,12 +73,7 @@ public:
         dll_.Call(channel_);
         dll_.Free(channel_);
         const std::string command = tracer.Trace;
-        tracer.Trace.clear();
-        floor_.Run(traced.Callbacks);
-        if (command == tracer.Trace) {
-            return {};
-        }
-        return "the command:\n" + command + "the floor:\n" + tracer.Trace;
+        return floor_.DifferenceFrom(command, tracer, traced.Callbacks);
     }
 
     bool Start() { return dll_.Create(channel_, record_) != nullptr; }
