@@ -3,7 +3,8 @@
 # status and its lines: with status 1, exactly the checks given fail, with
 # the given lines (patterns), in order; otherwise no check fails and the
 # given line is among them. With "-" as the line, only the status and that
-# nothing fails. Options after the lines (each starting "--") go to the
+# nothing fails. With status 2 (a file the checker refuses) the line is the
+# refusal it prints on its standard error. Options after the lines (each starting "--") go to the
 # checker. A check's lines wrapped within 100 columns count as one.
 # Usage: check_plugin.sh WINE_RUN PREFIX SIMHOST DLL STATUS LINE [LINE...] [OPTION...]
 set -uo pipefail
@@ -15,16 +16,24 @@ while (($# > 0)) && [[ $1 != --* ]]; do
   shift
 done
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"$wine_run" "$prefix" "$simhost" --lang en --check --dll "$dll" "$@" </dev/null >"$out" 2>/dev/null
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"$wine_run" "$prefix" "$simhost" --lang en --check --dll "$dll" "$@" </dev/null >"$out" 2>"$err"
 status=$?
+if ((want_status == 2)); then
+  refusal=$(grep -a '^simhost: ' "$err")
+  # shellcheck disable=SC2053 # the expected line is a pattern
+  [[ $status == 2 && $refusal == $want_line ]] && exit 0
+  echo "FAIL: status $status, expected 2 and: $want_line" >&2
+  echo "  got: $refusal" >&2
+  exit 1
+fi
 failed=0
 # Each check's wrapped lines as one; every line within 100 columns, every
 # FAIL and WARN ended by its mend.
 shown=$out
 out=$(mktemp)
-trap 'rm -f "$shown" "$out"' EXIT
+trap 'rm -f "$shown" "$out" "$err"' EXIT
 python3 "$(dirname "$0")/report_lines.py" "$shown" >"$out" || failed=1
 if ((status != want_status)); then
   echo "FAIL: exit status $status, expected $want_status" >&2

@@ -1,5 +1,7 @@
 // The misbehaving plug-ins' base: a plug-in that keeps every rule of the
 // host, unless its Case's hooks say otherwise.
+#include <malloc.h>
+
 #include <cstring>
 
 #include "simhost/tests/misbehaving/plugin.h"
@@ -38,6 +40,16 @@ void SendLine(const THostInterface& host, const char* text)
     EntryProc<zelvane::TSendLineProc>(host, Entry::SendLine)(ContextOf(host, Entry::SendLine), text);
 }
 
+const char* InputLine(const THostInterface& host, const char* prompt)
+{
+    return EntryProc<zelvane::TInputLineProc>(host, Entry::InputLine)(ContextOf(host, Entry::InputLine), prompt);
+}
+
+void GetUserData(const THostInterface& host, TUserData* user, std::int32_t channel)
+{
+    EntryProc<zelvane::TGetUserDataProc>(host, Entry::GetUserData)(user, ContextOf(host, Entry::GetUserData), channel);
+}
+
 void SendTelegram(const THostInterface& host, std::int32_t channel, const char* text)
 {
     EntryProc<zelvane::TSendTelegramProc>(host, Entry::SendTelegram)(ContextOf(host, Entry::SendTelegram), channel,
@@ -61,6 +73,14 @@ int Recurse(int depth)  // NOLINT(misc-no-recursion)
     return Recurse(depth + 1) + frame[0];
 }
 #pragma GCC diagnostic pop
+
+__attribute__((noinline)) void UseStack(std::size_t kib)
+{
+    // cppcheck-suppress allocaCalled ; the stack's use is the point
+    auto* block = static_cast<volatile char*>(alloca(kib * 1024));  // the compiler's probe touches each page
+    block[0] = 1;
+    asm volatile("" : : "r"(block) : "memory");
+}
 
 // A page of its own, and the rest of its reservation uncommitted.
 const char* Unended()

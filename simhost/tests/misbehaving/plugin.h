@@ -1,7 +1,8 @@
-// The misbehaving plug-ins: base.cpp keeps every rule of the host; each
-// other file here is one plug-in that breaks one (keeps_rules.cpp none), by
-// naming in its Case the hooks below that it changes. cases.tsv holds what
-// the simulator and its checker must say of each.
+// The test plug-ins: base.cpp keeps every rule of the host; each other
+// file here is one plug-in that breaks one, or keeps them all in an unusual
+// way (keeps_rules.cpp in no way), by naming in its Case the hooks below
+// that it changes. cases.tsv holds what the simulator and its checker must
+// say of each.
 #pragma once
 
 #include <windows.h>
@@ -43,11 +44,14 @@ inline std::uint32_t ContextOf(const THostInterface& host, std::size_t entry)
 }
 
 void SendLine(const THostInterface& host, const char* text);
+const char* InputLine(const THostInterface& host, const char* prompt);
+void GetUserData(const THostInterface& host, TUserData* user, std::int32_t channel);
 void SendTelegram(const THostInterface& host, std::int32_t channel, const char* text);
 
 // Ways to fail.
 void Crash(std::int32_t value);
 int Recurse(int depth);  // until the stack overflows
+void UseStack(std::size_t kib);  // for a moment, page by page
 // A text with no NUL in it before memory that may not be read.
 const char* Unended();
 

@@ -1,13 +1,13 @@
 // Name returns a buffer on its own stack: right when read at once, gone
 // once anything else has run.
-#include <array>
 #include <cstring>
 
-#include "plugin_base.h"
+#include "simhost/tests/misbehaving/plugin.h"
 
+namespace misbehaving {
 namespace {
 
-__attribute__((noinline)) const char* LocalName()
+const char* ZV_STDCALL LocalName()
 {
     std::array<char, 32> text{};
     std::memcpy(text.data(), "Local name", sizeof "Local name");
@@ -18,4 +18,6 @@ __attribute__((noinline)) const char* LocalName()
 
 }  // namespace
 
-const reach::Hooks reach::CaseHooks{.Name = &LocalName};
+extern "C" const Misbehaviour Case{.name = &LocalName};
+
+}  // namespace misbehaving
