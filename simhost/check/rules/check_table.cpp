@@ -81,7 +81,7 @@ constexpr std::array Table{
     File("file.only_windows_dlls", Basis::Fact,
          "A DLL that is not part of Windows must be shipped with the plug-in, for the host's folder.", {},
          &OnlyWindowsDlls),
-    File("file.base_relocations", Basis::Rule,
+    File("file.base_relocations", Basis::Hazard,
          "The host's process decides where the DLL goes: without base relocations it cannot be moved and fails "
          "to load when its address is taken.",
          "keep the base relocations (do not link with --disable-dynamicbase or strip them)",
