@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -291,14 +292,11 @@ std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table
                                   const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
 {
     std::vector<Reported> results = RunEachPass(run, table, chosen);
-    const std::vector<FaultSeen> seen = SeenOf(results);
     std::vector<Reported> notLoaded;
-    for (const Reported& reported : results) {
-        if (reported.InGroupNote && reported.Seen.Reason == NotLoadedNote) {
-            notLoaded.push_back(reported);
-        }
-    }
-    const std::vector<Fault> faults = GroupFaults(seen);
+    std::copy_if(results.begin(), results.end(), std::back_inserter(notLoaded), [](const Reported& reported) {
+        return reported.InGroupNote && reported.Seen.Reason == NotLoadedNote;
+    });
+    const std::vector<Fault> faults = GroupFaults(SeenOf(results));
     std::vector<const Fault*> faultAt(results.size(), nullptr);
     std::vector<bool> inFault(results.size(), false);
     for (const Fault& fault : faults) {

@@ -106,6 +106,12 @@ std::string_view ExportOf(std::string_view doing)
     return doing.substr(0, doing.find('('));
 }
 
+// The export whose call runs now; empty outside one.
+std::string_view ExportCalled(std::string_view doing)
+{
+    return IsExportCall(doing) ? ExportOf(doing) : std::string_view();
+}
+
 // "<code> <address> [<module>+<offset>] ...": the exception and its place.
 std::string CrashPlace(std::string_view said)
 {
@@ -144,9 +150,7 @@ Said Understand(const std::vector<Decoded>& messages)
         switch (message.Kind) {
         case Message::Doing:
             said.Doing = text;
-            if (IsExportCall(text)) {
-                ++said.Started[std::string(ExportOf(text))];
-            }
+            ++said.Started[std::string(ExportCalled(text))];
             break;
         case Message::Convention: {
             const auto [check, reason] = FirstWord(text);
@@ -182,7 +186,7 @@ Said Understand(const std::vector<Decoded>& messages)
         case Message::Breach: {
             const auto [check, reason] = FirstWord(text);
             said.Breaches[std::string(check)] = reason;
-            said.BreachedIn.try_emplace(std::string(check), IsExportCall(said.Doing) ? ExportOf(said.Doing) : "");
+            said.BreachedIn.try_emplace(std::string(check), ExportCalled(said.Doing));
             break;
         }
         case Message::Result: {

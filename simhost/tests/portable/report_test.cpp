@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -281,10 +283,11 @@ TEST(Faults, TheKeyIsMadeOfWhatTheProcessMetNotOfItsReason)
     }
     // Eight checks, five of them rules' own, whose processes one exit ended:
     // one fault, led by the first.
-    std::vector<FaultSeen> seen;
-    for (const char* rule : {"", "", "host.a", "host.b", "host.c", "host.d", "host.e", ""}) {
-        seen.push_back({true, FaultKey({"", "", "", "exit 7 in Call", rule, "Call"}), false, false});
-    }
+    const std::vector<std::string> rules{"", "", "host.a", "host.b", "host.c", "host.d", "host.e", ""};
+    std::vector<FaultSeen> seen(rules.size());
+    std::transform(rules.begin(), rules.end(), seen.begin(), [](const std::string& rule) {
+        return FaultSeen{true, FaultKey({"", "", "", "exit 7 in Call", rule, "Call"}), false, false};
+    });
     const std::vector<Fault> faults = GroupFaults(seen);
     ASSERT_EQ(faults.size(), 1U);
     EXPECT_EQ(faults[0].Lead, 0U);
