@@ -93,7 +93,7 @@ constexpr std::array Table{
     Message{Text::LastHeld, "the 1 check held", "検査 1 件合格", {}},
     Message{Text::LastAllHeld, "all %1 checks held", "検査 %1 件すべて合格", {}},
     Message{Text::LastNoneBroke, "none of %1 broke", "%1、違反なし", {}},
-    Message{Text::LastBroke, "%1 of %2 broke (%3)", "%2中 %1 件が違反（%3）", {}},
+    Message{Text::LastBroke, "%1 of %2 broke%4 (%3)", "%2中 %1 件が違反（%3）%4", {}},
     Message{Text::LastMore, " and %1 more", " ほか %1 件", {}},
     Message{Text::LastFaults, ", %1 fault", "、原因 %1 件", ", %1 faults"},
     Message{Text::LastStrictWarn, "%1 of them a WARN, under --strict", "うち WARN %1 件（--strict）",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -97,35 +98,16 @@ std::string WhyNotLoaded(std::uint32_t error, const PeFacts& facts)
     return head + "LoadLibraryA failed with error " + std::to_string(error);
 }
 
-// The fault a broken check met, as a key the checks that met it share:
-// the cause its reason names, else the first calling-convention breach
-// its process saw before it crashed, else the rule's breach it is, else
-// where it crashed.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-std::string FaultKey(const Verdict& seen, const std::string& conventionBreach, const std::string& convention,
-                     const std::string& ruleBreach, const std::string& crashedAt)
+// The fault a broken check met, as the key the checks that met it share;
+// the causes from what its reason and its first convention breach name.
+std::string KeyOf(const Verdict& seen, FaultClues clues, std::string_view conventionReason = {})
 {
     if (seen.Kind != Outcome::Fail && seen.Kind != Outcome::Warn) {
         return {};
     }
-    if (const std::optional<std::string_view> mend = FittingMend(seen.Reason)) {
-        return "cause " + std::string(*mend);
-    }
-    if (!conventionBreach.empty() && !crashedAt.empty()) {
-        const std::optional<std::string_view> mend = FittingMend(convention);
-        return mend ? "cause " + std::string(*mend) : "breach " + conventionBreach;
-    }
-    if (!ruleBreach.empty()) {
-        return "breach " + ruleBreach;
-    }
-    // The same exit in the same export, whichever channel or check led to it.
-    constexpr std::string_view exited = "the plug-in ended the process with exit status ";
-    if (const std::size_t at = seen.Reason.find(exited); at != std::string::npos) {
-        const std::size_t open = seen.Reason.find('(', at);
-        return "exit " + seen.Reason.substr(at + exited.size(), open == std::string::npos ? std::string::npos
-                                                                                          : open - at - exited.size());
-    }
-    return crashedAt.empty() ? std::string() : "crash " + crashedAt;
+    clues.Cause = std::string(FittingMend(seen.Reason).value_or(""));
+    clues.ConventionCause = std::string(FittingMend(conventionReason).value_or(""));
+    return FaultKey(clues);
 }
 
 std::string FileName(const std::string& shown)
@@ -197,8 +179,9 @@ public:
             const auto breach = breaches_.find(row.Name);
             reported.Seen = row.FromCalls(breach == breaches_.end() ? std::nullopt
                                                                     : std::optional<std::string>(breach->second.second));
-            reported.FaultKey = FaultKey(reported.Seen, std::string(row.Name), reported.Seen.Reason,
-                                         std::string(row.Name), {});
+            FaultClues clues;
+            clues.Rule = row.Name;
+            reported.FaultKey = KeyOf(reported.Seen, std::move(clues));
             reported.NamesCause = true;
         }
         reported.Seen = OnItsBasis(row, std::move(reported.Seen));
@@ -210,7 +193,7 @@ private:
     void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
     {
         Gathered gathered =
-            RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_, coverage_.NextPlan());
+            RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_, coverage_.NextPlan(), reruns_);
         coverage_.Take(gathered.Cover);
         callsMade_ = true;
         returned_ = returned_ || gathered.Returned;
@@ -234,15 +217,18 @@ private:
                 kept->second = {place, reason + " (in " + std::string(row.Name) + ")"};
             }
         }
-        std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
-        // A rule's own check that crashed met the crash, not its rule.
-        if (rule == row.Name && !gathered.CrashedAt.empty()) {
-            rule.clear();
-        }
+        const std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
+        // A rule's own check whose process the plug-in ended met that end, not its rule.
+        const std::string ended = EndKey(gathered.End);
         const auto& first = gathered.Conventions;
-        reported.FaultKey = FaultKey(seen, first.empty() ? std::string() : first.front().first,
-                                     first.empty() ? std::string() : first.front().second, rule, gathered.CrashedAt);
-        reported.NamesCause = rule == row.Name || FittingMend(seen.Reason).has_value();
+        const auto in = gathered.BreachedIn.find(rule);
+        FaultClues clues;
+        clues.Convention = first.empty() ? std::string() : first.front().first;
+        clues.Ended = ended;
+        clues.Rule = rule;
+        clues.RuleIn = in == gathered.BreachedIn.end() ? std::string() : in->second;
+        reported.FaultKey = KeyOf(seen, std::move(clues), first.empty() ? std::string_view() : first.front().second);
+        reported.NamesCause = (rule == row.Name && ended.empty()) || FittingMend(seen.Reason).has_value();
     }
 
     const std::string& path_;
@@ -259,6 +245,7 @@ private:
     // The checks of the host entries' rules on every channel run so far,
     // and whether they held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
+    AlignmentReruns reruns_;
     bool callsMade_ = false;
     bool returned_ = false;
     std::string notLoaded_;
@@ -284,6 +271,18 @@ std::vector<Reported> RunEachPass(CheckRun& run, std::span<const CheckRow> table
     return results;
 }
 
+// What grouping needs of each result.
+std::vector<FaultSeen> SeenOf(const std::vector<Reported>& results)
+{
+    std::vector<FaultSeen> seen;
+    for (const Reported& reported : results) {
+        const Outcome kind = reported.Seen.Kind;
+        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause,
+                        kind == Outcome::Warn});
+    }
+    return seen;
+}
+
 // A row's verdict never hangs on where it stands: the checks of the host's
 // rules on every channel run first, those judged from the calls last. The
 // lines come once all ran, in the table's order, so that a fault is said
@@ -293,16 +292,11 @@ std::vector<Reported> RunInPasses(CheckRun& run, std::span<const CheckRow> table
                                   const std::vector<Reported>& grouped, bool quiet, Terminal& terminal)
 {
     std::vector<Reported> results = RunEachPass(run, table, chosen);
-    std::vector<FaultSeen> seen;
     std::vector<Reported> notLoaded;
-    for (const Reported& reported : results) {
-        const Outcome kind = reported.Seen.Kind;
-        seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
-        if (reported.InGroupNote && reported.Seen.Reason == NotLoadedNote) {
-            notLoaded.push_back(reported);
-        }
-    }
-    const std::vector<Fault> faults = GroupFaults(seen);
+    std::copy_if(results.begin(), results.end(), std::back_inserter(notLoaded), [](const Reported& reported) {
+        return reported.InGroupNote && reported.Seen.Reason == NotLoadedNote;
+    });
+    const std::vector<Fault> faults = GroupFaults(SeenOf(results));
     std::vector<const Fault*> faultAt(results.size(), nullptr);
     std::vector<bool> inFault(results.size(), false);
     for (const Fault& fault : faults) {
@@ -395,14 +389,7 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     }
 
     Tally tally = Count(results, notChosen, settings.Strict);
-    {
-        std::vector<FaultSeen> seen;
-        for (const Reported& reported : results) {
-            const Outcome kind = reported.Seen.Kind;
-            seen.push_back({kind == Outcome::Fail || kind == Outcome::Warn, reported.FaultKey, reported.NamesCause});
-        }
-        CountFaults(tally, results, GroupFaults(seen), settings.Strict);
-    }
+    CountFaults(tally, results, GroupFaults(SeenOf(results)), settings.Strict);
     const std::uint32_t took = GetTickCount() - start;
     const std::string name = FileName(shown);
     const std::string last = LastLine(name, tally, took);

@@ -38,5 +38,28 @@ TEST(SimhostCheckSummary, CountsEveryWayACheckEndedAndChoosesTheStatus)
     }
 }
 
+// One head in either language: the faults and the leads named, the rest
+// counted, from the same tally.
+TEST(SimhostCheckSummary, TheHeadCountsFaultsAndNamesTheirLeadsInEitherLanguage)
+{
+    Tally tally{57, 9, {"a.f", "b.f", "c.f", "d.f"}, 0, 0, 0, 0, 0, 0};
+    tally.Faults = 4;
+    struct Case {
+        Language In;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {Language::English, "H.dll: 9 of 57 checks broke, 4 faults (a.f, b.f, c.f and 1 more) (1.0 s)"},
+        {Language::Japanese,
+         "H.dll: 検査 57 件中 9 件が違反（a.f, b.f, c.f ほか 1 件）、原因 4 件（1.0 秒）"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LastLine("H.dll", tally, 1000, c.In), c.Line);
+    }
+    tally.Faults = 1;
+    tally.BrokeNames = {"a.f"};
+    EXPECT_EQ(LastLine("H.dll", tally, 1000), "H.dll: 9 of 57 checks broke, 1 fault (a.f) (1.0 s)");
+}
+
 }  // namespace
 }  // namespace simhost::check

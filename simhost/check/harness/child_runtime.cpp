@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "simhost/check/harness/check_host.h"
@@ -48,7 +49,10 @@ std::string_view MarkNow()
 // The calls this process steps, as the checker chose them.
 StepPlan Steps;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once, with the report
 
-// "HANDLE:MARK[:PLAN]" from the checker; false when it is not that.
+// The one call made at an alignment of its own, when the checker asks.
+std::optional<RealignedCall> Realigned;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once, with the report
+
+// "HANDLE:MARK[:PLAN][@CALL]" from the checker; false when it is not that.
 bool OpenReport(std::string_view report)
 {
     const std::size_t colon = report.find(':');
@@ -56,7 +60,19 @@ bool OpenReport(std::string_view report)
         return false;
     }
     if (report.size() - colon - 1 > 16) {
-        if (report[colon + 17] != ':' || !ReadStepPlan(report.substr(colon + 18), Steps)) {
+        if (report[colon + 17] != ':') {
+            return false;
+        }
+        std::string_view plan = report.substr(colon + 18);
+        if (const std::size_t at = plan.find('@'); at != std::string_view::npos) {
+            RealignedCall call;
+            if (!ReadRealigned(plan.substr(at + 1), call)) {
+                return false;
+            }
+            Realigned = call;
+            plan = plan.substr(0, at);
+        }
+        if (!plan.empty() && !ReadStepPlan(plan, Steps)) {
             return false;
         }
         report = report.substr(0, colon + 17);
@@ -284,6 +300,9 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
     attach.emplace(Utf8ToUtf16(path, valid), place ? place->Base : 0, Steps);
     Session session(path, NameRotation(check.Name));
     attach.reset();
+    if (Realigned.has_value()) {
+        session.Realign(*Realigned);
+    }
     if (!session.Loaded()) {
         // Windows refused the file: the checker names why, from the error.
         if (session.LoadError() != 0) {

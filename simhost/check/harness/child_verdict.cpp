@@ -1,12 +1,13 @@
 #include "simhost/check/harness/child_verdict.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
-#include <set>
 
 #include "simhost/check/harness/check_process.h"
 #include "simhost/check/harness/protocol.h"
+#include "simhost/check/harness/session.h"
 #include "simhost/check/words/exports.h"
 #include "simhost/check/words/report_text.h"
 #include "simhost/cp932.h"
@@ -81,11 +82,14 @@ struct Said {
     std::map<std::string, std::string> Breaches;  // by the rule's check; the latest, with its count
     std::string Doing = "loading";
     bool Crashed = false;
-    std::string_view MendToo;  // for a crash at one stack alignment
+    std::map<std::string, std::string> BreachedIn;  // by the rule's check: the export of its first breach
     std::optional<std::uint32_t> NotLoaded;
     bool Returned = false;
     std::string CrashedAt;
-    std::set<std::string, std::less<>> ReturnedExports;  // by name: each call comes at the next alignment
+    // By export: the calls started, and those that returned.
+    std::map<std::string, std::uint32_t, std::less<>> Started;
+    std::map<std::string, std::uint32_t, std::less<>> ReturnedCalls;
+    std::optional<RealignedCall> CrashedCall;  // the export call that crashed, at its alignment
     std::vector<std::string> Cover;  // what its stepped calls reached
 };
 
@@ -102,6 +106,12 @@ std::string_view ExportOf(std::string_view doing)
     return doing.substr(0, doing.find('('));
 }
 
+// The export whose call runs now; empty outside one.
+std::string_view ExportCalled(std::string_view doing)
+{
+    return IsExportCall(doing) ? ExportOf(doing) : std::string_view();
+}
+
 // "<code> <address> [<module>+<offset>] ...": the exception and its place.
 std::string CrashPlace(std::string_view said)
 {
@@ -109,6 +119,21 @@ std::string CrashPlace(std::string_view said)
     const auto [address, after] = FirstWord(rest);
     const std::string_view module = FirstWord(after).first;
     return std::string(code) + " at " + std::string(module.find('+') != std::string_view::npos ? module : address);
+}
+
+// The export call running when the process crashed, at the alignment it
+// was entered with ("8"); none outside an export call.
+std::optional<RealignedCall> CallOf(const Said& said, std::string_view alignment)
+{
+    const std::string_view name = ExportOf(said.Doing);
+    const auto* e = std::find_if(PluginExports.begin(), PluginExports.end(),
+                                 [&](const PluginExport& known) { return known.Name == name; });
+    const auto started = said.Started.find(name);
+    if (!IsExportCall(said.Doing) || e == PluginExports.end() || started == said.Started.end()) {
+        return std::nullopt;
+    }
+    const std::uint32_t at = alignment == "12" ? 12 : alignment == "8" ? 8 : alignment == "4" ? 4 : 0;
+    return RealignedCall{static_cast<Export>(e - PluginExports.begin()), started->second - 1, at};
 }
 
 Said Understand(const std::vector<Decoded>& messages)
@@ -120,10 +145,13 @@ Said Understand(const std::vector<Decoded>& messages)
         if ((message.Kind == Message::Doing || message.Kind == Message::Result) && !said.Crashed &&
             IsExportCall(said.Doing)) {
             said.Returned = true;
-            said.ReturnedExports.emplace(ExportOf(said.Doing));
+            ++said.ReturnedCalls[std::string(ExportOf(said.Doing))];
         }
         switch (message.Kind) {
-        case Message::Doing: said.Doing = text; break;
+        case Message::Doing:
+            said.Doing = text;
+            ++said.Started[std::string(ExportCalled(text))];
+            break;
         case Message::Convention: {
             const auto [check, reason] = FirstWord(text);
             said.Conventions.emplace_back(check, reason);
@@ -147,11 +175,7 @@ Said Understand(const std::vector<Decoded>& messages)
         case Message::Aligned:
             if (said.Crashed) {
                 said.Result->Reason += ", entered with ESP at " + text + " mod 16";
-                // Only where the same export returned at another alignment.
-                if (said.ReturnedExports.contains(ExportOf(said.Doing))) {
-                    said.MendToo = "it returned at another stack alignment: build with -mincoming-stack-boundary=2 "
-                                   "or -mstackrealign";
-                }
+                said.CrashedCall = CallOf(said, text);
             }
             break;
         case Message::Hazard:
@@ -162,6 +186,7 @@ Said Understand(const std::vector<Decoded>& messages)
         case Message::Breach: {
             const auto [check, reason] = FirstWord(text);
             said.Breaches[std::string(check)] = reason;
+            said.BreachedIn.try_emplace(std::string(check), ExportCalled(said.Doing));
             break;
         }
         case Message::Result: {
@@ -279,11 +304,87 @@ Verdict Judged(const ChildRun& run, Said& said, DWORD quietMs)
     return verdict;
 }
 
+// Whether the call is Create, Call or Free for a channel outside 0..99,
+// which the host never passes them.
+bool OutsideTheTable(std::string_view doing)
+{
+    const std::string_view name = ExportOf(doing);
+    if (!IsExportCall(doing) || (name != "Create" && name != "Call" && name != "Free")) {
+        return false;
+    }
+    const std::string_view number = doing.substr(name.size() + 1, doing.find(')') - name.size() - 1);
+    std::int32_t channel = 0;
+    const char* end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, channel);
+    return error == std::errc() && stop == end && (channel < 0 || channel > 99);
+}
+
+// How the process ended, as Judged reads it, when the plug-in ended it.
+ProcessEnd EndOf(const ChildRun& run, const Said& said)
+{
+    ProcessEnd end;
+    end.Export = std::string(ExportOf(said.Doing));
+    const bool failed = said.Result.has_value() &&
+                        (said.Result->Kind == Outcome::Fail || said.Result->Kind == Outcome::NotRun);
+    if (said.Crashed) {
+        end.Way = ProcessEnd::How::Crashed;
+        end.CrashedAt = said.CrashedAt;
+    } else if (run.How == ChildRun::End::Tampered) {
+        end.Way = ProcessEnd::How::Tampered;
+    } else if (run.How == ChildRun::End::Flooded) {
+        end.Way = ProcessEnd::How::Flooded;
+    } else if (run.How == ChildRun::End::Quiet && !failed) {
+        end.Way = ProcessEnd::How::Hung;
+    } else if (run.How == ChildRun::End::Exited && !failed && (!said.Result.has_value() || !run.AgreedExit)) {
+        end.Way = ProcessEnd::How::Exited;
+        end.Status = run.ExitStatus;
+    }
+    return end;
+}
+
+// Whether the call that crashed returns when made again, in one more
+// process each, at the other stack alignments: the one GCC's code expects
+// first.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+bool ReturnedRealigned(const std::string& name, const std::string& path, DWORD quietMs, const std::wstring& options,
+                       const RealignedCall& crashed)
+{
+    for (const std::uint32_t alignment : {12U, 8U, 4U, 0U}) {
+        if (alignment == crashed.Alignment) {
+            continue;
+        }
+        RealignedCall again = crashed;
+        again.Alignment = alignment;
+        const ChildRun run = RunCheckProcess(name, path, quietMs, options, "@" + RealignedText(again));
+        const Said said = Understand(run.Messages);
+        const auto returned = said.ReturnedCalls.find(Exported(crashed.Which).Name);
+        if (returned != said.ReturnedCalls.end() && returned->second > crashed.Call) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string EndKey(const ProcessEnd& end)
+{
+    const std::string in = end.Export.empty() ? std::string() : " in " + end.Export;
+    switch (end.Way) {
+    case ProcessEnd::How::Agreed: return {};
+    case ProcessEnd::How::Crashed: return "crash " + end.CrashedAt;
+    case ProcessEnd::How::Exited: return "exit " + Status(end.Status) + in;
+    case ProcessEnd::How::Hung: return "hang" + in;
+    case ProcessEnd::How::Flooded: return "flood" + in;
+    case ProcessEnd::How::Tampered: return "forged line" + in;
+    }
+    return {};
+}
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                         const std::wstring& options, std::string& jobProblem, const std::string& plan)
+                         const std::wstring& options, std::string& jobProblem, const std::string& plan,
+                         AlignmentReruns& reruns)
 {
     const ChildRun run = RunCheckProcess(name, path, quietMs, options, plan);
     if (jobProblem.empty()) {
@@ -293,12 +394,28 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     Gathered gathered;
     gathered.Conventions = said.Conventions;
     gathered.Breaches = said.Breaches;
+    gathered.BreachedIn = said.BreachedIn;
+    gathered.End = EndOf(run, said);
     gathered.Seen = Judged(run, said, quietMs);
-    gathered.MendToo = said.MendToo;
+    // What ended a call the host never makes is a hazard, not a rule broken.
+    if (gathered.Seen.Kind == Outcome::Fail && gathered.End.Way != ProcessEnd::How::Agreed &&
+        OutsideTheTable(said.Doing)) {
+        gathered.Seen.Kind = Outcome::Warn;
+    }
     gathered.NotLoaded = said.NotLoaded;
     gathered.Returned = said.Returned;
-    gathered.CrashedAt = said.CrashedAt;
     gathered.Cover = std::move(said.Cover);
+    // The hint rests on the crashing call run again, never on a guess.
+    if (said.Crashed && said.CrashedCall.has_value()) {
+        auto [known, added] = reruns.try_emplace(said.CrashedAt, false);
+        if (added) {
+            known->second = ReturnedRealigned(name, path, quietMs, options, *said.CrashedCall);
+        }
+        if (known->second) {
+            gathered.MendToo = "called again at another stack alignment, the same call returned: build with "
+                               "-mincoming-stack-boundary=2 or -mstackrealign";
+        }
+    }
     return gathered;
 }
 

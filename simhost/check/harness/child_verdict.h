@@ -25,22 +25,44 @@ namespace simhost::check {
 [[nodiscard]] std::string HungWords(std::string_view doing, DWORD quietMs);
 
 
+// How a check's process ended when the plug-in, not the checker, ended
+// it: what the checks that met the same fault share.
+struct ProcessEnd {
+    enum class How { Agreed, Crashed, Exited, Hung, Flooded, Tampered };
+    How Way = How::Agreed;
+    std::uint32_t Status = 0;  // Exited: its exit status
+    std::string CrashedAt;     // Crashed: the exception and where, a module and offset, else the address
+    std::string Export;        // the export whose call it ended in; empty: none ran
+};
+
+// The end as a key: "exit 7 in Call", "crash 0xc0000005 at a.dll+0x10";
+// empty for an agreed end.
+[[nodiscard]] std::string EndKey(const ProcessEnd& end);
+
 struct Gathered {
     Verdict Seen;
     std::vector<std::pair<std::string, std::string>> Conventions;  // check, reason
     std::map<std::string, std::string> Breaches;                   // the rule's check, reason
+    std::map<std::string, std::string> BreachedIn;                 // the rule's check, the export of its first breach
     std::string_view MendToo;
     std::optional<std::uint32_t> NotLoaded;  // LoadLibraryA's error, when Windows refused the file
     bool Returned = false;                   // an export call returned
-    std::string CrashedAt;                   // the exception and where: a module and offset, else the address
+    ProcessEnd End;
     std::vector<std::string> Cover;          // the COVER texts: what its stepped calls reached
 };
+
+// By the place of a crash in an export call: whether that call returned
+// when made again at another stack alignment. Found once per place.
+using AlignmentReruns = std::map<std::string, bool, std::less<>>;
 
 // Runs the named check in a process of its own, with more `options` on its
 // command line, and reads what it said; the first problem of putting
 // processes in a job object, into `jobProblem`. `plan` says which of its
-// calls it steps (empty: none).
+// calls it steps (empty: none). A crash in an export call is run again with
+// that call at the other stack alignments, once per place (`reruns`).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 [[nodiscard]] Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                                       const std::wstring& options, std::string& jobProblem, const std::string& plan);
+                                       const std::wstring& options, std::string& jobProblem, const std::string& plan,
+                                       AlignmentReruns& reruns);
 
 }  // namespace simhost::check

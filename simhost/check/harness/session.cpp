@@ -1,7 +1,9 @@
 #include "simhost/check/harness/session.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "simhost/check/words/check_names.h"
@@ -167,6 +169,37 @@ std::uint32_t CallAlignmentNow()
     return CallAlignment;
 }
 
+std::string RealignedText(const RealignedCall& call)
+{
+    return std::string(Exported(call.Which).Name) + "." + std::to_string(call.Call) + "." +
+           std::to_string(call.Alignment);
+}
+
+bool ReadRealigned(std::string_view text, RealignedCall& call)
+{
+    const std::size_t dot = text.find('.');
+    const std::size_t second = dot == std::string_view::npos ? dot : text.find('.', dot + 1);
+    if (second == std::string_view::npos) {
+        return false;
+    }
+    const auto* named = std::find_if(PluginExports.begin(), PluginExports.end(),
+                                     [&](const PluginExport& e) { return e.Name == text.substr(0, dot); });
+    std::uint32_t number = 0;
+    std::uint32_t alignment = 0;
+    const auto read = [](std::string_view digits, std::uint32_t& value) {
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, value);
+        return error == std::errc() && stop == end;
+    };
+    if (named == PluginExports.end() || !read(text.substr(dot + 1, second - dot - 1), number) ||
+        !read(text.substr(second + 1), alignment) ||
+        std::find(Alignments.begin(), Alignments.end(), alignment) == Alignments.end()) {
+        return false;
+    }
+    call = {static_cast<Export>(named - PluginExports.begin()), number, alignment};
+    return true;
+}
+
 std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path)
 {
     const Result<FileStart> start = ReadFileStart(path, DllHeadersRead);
@@ -270,8 +303,10 @@ std::uint32_t Session::Invoke(Export which, const std::string& doing, const std:
         ExportWithoutChannel(doing);
     }
     const bool traced = TraceCall(which, function);
+    const bool realigned = realigned_.has_value() && realigned_->Which == which && realigned_->Call == call;
     const std::uint32_t eax = Checked(function, words, e.ArgumentBytes, doing, e.BytesCheck,
-                                      Alignments.at((call + rotation_) % Alignments.size()));
+                                      realigned ? realigned_->Alignment
+                                                : Alignments.at((call + rotation_) % Alignments.size()));
     if (traced) {
         EndTraceCall();
     }

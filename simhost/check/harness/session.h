@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/check/harness/check_host.h"
@@ -30,6 +31,18 @@ struct PreferredPlace {
     bool Movable = false;
 };
 [[nodiscard]] std::optional<PreferredPlace> ReadPreferredPlace(const std::string& path);
+
+// One export call made at a stack alignment of its own: call number `Call`
+// (from 0) of export `Which`, entered with ESP at `Alignment` mod 16. A
+// crash at one alignment is run again so, at another.
+struct RealignedCall {
+    Export Which = Export::IsCalled;
+    std::uint32_t Call = 0;
+    std::uint32_t Alignment = 0;
+};
+// "Setup.2.12", as the checker hands it on; false when it is not that.
+[[nodiscard]] std::string RealignedText(const RealignedCall& call);
+[[nodiscard]] bool ReadRealigned(std::string_view text, RealignedCall& call);
 
 class Session {
 public:
@@ -64,6 +77,9 @@ public:
     void Call(CheckHost& host, std::int32_t channel);
     void Free(CheckHost& host, std::int32_t channel);
 
+    // That one call at its own alignment, the others as `rotation` chose.
+    void Realign(const RealignedCall& call) { realigned_ = call; }
+
     // FreeLibrary through the thunk; once, before the result is said.
     void Unload();
 
@@ -77,6 +93,7 @@ private:
     std::array<std::uint32_t, PluginExports.size()> calls_{};  // by export
     void* taken_ = nullptr;  // the preferred base, held while the DLL is loaded
     std::optional<PreferredPlace> place_;
+    std::optional<RealignedCall> realigned_;
 };
 
 }  // namespace simhost::check

@@ -24,8 +24,10 @@ std::vector<Fault> GroupFaults(std::span<const FaultSeen> seen)
             continue;
         }
         Fault& fault = faults[known->second];
-        // The check whose rule names the cause leads, wherever it stands.
-        if (seen[k].NamesCause && !seen[fault.Lead].NamesCause) {
+        // A FAIL leads, never hidden under a WARN; then the check whose rule
+        // names the cause, wherever it stands.
+        const auto rank = [&](std::size_t at) { return (seen[at].Warning ? 0 : 2) + (seen[at].NamesCause ? 1 : 0); };
+        if (rank(k) > rank(fault.Lead)) {
             fault.Others.push_back(fault.Lead);
             fault.Lead = k;
         } else {
@@ -36,6 +38,23 @@ std::vector<Fault> GroupFaults(std::span<const FaultSeen> seen)
         std::sort(fault.Others.begin(), fault.Others.end());
     }
     return faults;
+}
+
+std::string FaultKey(const FaultClues& clues)
+{
+    if (!clues.Cause.empty()) {
+        return "cause " + clues.Cause;
+    }
+    if (!clues.Ended.empty()) {
+        if (!clues.Convention.empty()) {
+            return clues.ConventionCause.empty() ? "breach " + clues.Convention : "cause " + clues.ConventionCause;
+        }
+        return clues.Ended;
+    }
+    if (!clues.Rule.empty()) {
+        return "breach " + clues.Rule + (clues.RuleIn.empty() ? "" : " in " + clues.RuleIn);
+    }
+    return {};
 }
 
 std::string AlsoBrokeLine(std::span<const std::string> others)

@@ -15,7 +15,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> Mends{{
     {"removed 8 bytes of arguments, not 804",
      "take the record by value, as it comes: no const or var before Host in Pascal, THostInterface itself in C, "
      "not a pointer to it"},
-    {"IsCalled returned 255", "a one-byte result: 0 or 1 (not LongBool or BOOL, whose true is -1)"},
+    {"IsCalled returned 255", "a one-byte result: 0 or 1, in a Byte (not LongBool, whose True is -1)"},
     {"a counted string of", "a counted string: copy its count bytes, then end the copy with a NUL"},
     {"lies in the caller's stack", "return a text in static storage, never the address of a local array"},
     {"'s text is empty",

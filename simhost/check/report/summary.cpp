@@ -8,28 +8,9 @@ namespace simhost::check {
 
 namespace {
 
-std::string Counted(std::size_t n, std::string_view one, std::string_view many)
-{
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-// "3 of 57 checks broke, 1 fault (a, b, c and 1 more)".
-std::string BrokeHead(const Tally& tally)
-{
-    constexpr std::size_t named = 3;
-    std::string names;
-    for (std::size_t k = 0; k < std::min(named, tally.BrokeNames.size()); ++k) {
-        names += (k == 0 ? "" : ", ") + std::string(tally.BrokeNames[k]);
-    }
-    if (tally.BrokeNames.size() > named) {
-        names += " and " + std::to_string(tally.BrokeNames.size() - named) + " more";
-    }
-    return std::to_string(tally.Broke) + " of " + Counted(tally.Total, "check", "checks") + " broke" +
-           (tally.Faults > 0 ? ", " + Counted(tally.Faults, "fault", "faults") : "") + " (" + names + ")";
-}
-
-// The same in another language, from the messages' table.
-std::string BrokeHeadIn(Language language, const Tally& tally)
+// "3 of 57 checks broke, 1 fault (a, b, c and 1 more)", in the language
+// asked, from the messages' table.
+std::string BrokeHead(Language language, const Tally& tally)
 {
     constexpr std::size_t named = 3;
     std::string names;
@@ -39,12 +20,9 @@ std::string BrokeHeadIn(Language language, const Tally& tally)
     if (tally.BrokeNames.size() > named) {
         names += SayIn(language, Text::LastMore, {std::to_string(tally.BrokeNames.size() - named)});
     }
-    std::string head = SayIn(language, Text::LastBroke,
-                             {std::to_string(tally.Broke), SayCountIn(language, Text::CountChecks, tally.Total), names});
-    if (tally.Faults > 0) {
-        head += SayCountIn(language, Text::LastFaults, tally.Faults);
-    }
-    return head;
+    const std::string faults = tally.Faults > 0 ? SayCountIn(language, Text::LastFaults, tally.Faults) : "";
+    return SayIn(language, Text::LastBroke,
+                 {std::to_string(tally.Broke), SayCountIn(language, Text::CountChecks, tally.Total), names, faults});
 }
 
 }  // namespace
@@ -57,7 +35,7 @@ std::string LastLine(std::string_view file, const Tally& tally, std::uint32_t mi
     const auto counted = [language](Text key, std::size_t n) { return SayCountIn(language, key, n); };
     std::string head;
     if (tally.Broke > 0) {
-        head = language == Language::English ? BrokeHead(tally) : BrokeHeadIn(language, tally);
+        head = BrokeHead(language, tally);
     } else if (tally.Skipped == 0 && tally.NotRun == 0) {
         head = tally.Total == 1 ? say(Text::LastHeld, {}) : say(Text::LastAllHeld, {std::to_string(tally.Total)});
     } else {

@@ -81,7 +81,7 @@ constexpr std::array Table{
     File("file.only_windows_dlls", Basis::Fact,
          "A DLL that is not part of Windows must be shipped with the plug-in, for the host's folder.", {},
          &OnlyWindowsDlls),
-    File("file.base_relocations", Basis::Rule,
+    File("file.base_relocations", Basis::Hazard,
          "The host's process decides where the DLL goes: without base relocations it cannot be moved and fails "
          "to load when its address is taken.",
          "keep the base relocations (do not link with --disable-dynamicbase or strip them)",
@@ -154,7 +154,9 @@ constexpr std::array Table{
             "The host's entries are called on the thread the host called the export on, while that call runs.",
             "call the host only within an export call, on its thread; leave a thread's results for the next Call",
             &EveryChannelKeeps<HostRule::Thread>),
-    Process("table.odd_channels", Basis::Rule, "Create, Call and Free for a channel outside 0..99 do no harm.",
+    Process("table.odd_channels", Basis::Hazard,
+            "The host passes Create, Call and Free channels 0..99 only, but a host may pass another: a plug-in that "
+            "indexes its table with it then crashes or writes outside it.",
             "check the channel before indexing the table", &OddChannels),
     Process("table.second_create", Basis::Rule,
             "A second Create for a channel that has an instance does no harm, and the channel is served through "
@@ -164,7 +166,9 @@ constexpr std::array Table{
             "The exports come in any order a host may make, over channels 0, 1, 98, 99, 100, -1 and the rest: "
             "IsCalled follows the table, and the texts of Name and Information stay as they were returned.",
             "keep one slot per channel 0..99, checked before use; return constant texts", &SeededSequences),
-    Process("host.reply_null", Basis::Rule, "InputLine may return null, and the plug-in copes.",
+    Process("host.reply_null", Basis::Hazard,
+            "The host's InputLine returns a text, never null, but a host may return null: a plug-in that reads it "
+            "then crashes.",
             "test the reply for null before reading it", &ReplyOf<Reply::Null>),
     Process("host.reply_empty", Basis::Rule, "InputLine may return an empty text, and the plug-in copes.",
             "treat an empty reply as an answer, not an error", &ReplyOf<Reply::Empty>),
@@ -178,8 +182,9 @@ constexpr std::array Table{
             "declare the result one byte wide and compare it with 1", &IsOnlineAnswer<255>),
     Process("host.is_online_0x101", Basis::Rule, "Only IsOnline's AL matters: the rest of EAX is undefined.",
             "declare the result one byte wide (Byte, unsigned char), not BOOL or Integer", &IsOnlineAnswer<0x101>),
-    Process("host.user_data_over_capacity", Basis::Rule,
-            "GetUserData's counts may exceed their fields' capacities, and the plug-in reads no further.",
+    Process("host.user_data_over_capacity", Basis::Hazard,
+            "A count of GetUserData's record is at most its field's capacity, but a host may give more: a plug-in "
+            "that reads past the field then misreads or crashes.",
             "take the smaller of the count and the field's capacity", &UserDataOverCapacity),
     Process("host.chat_of_101_users", Basis::Rule, "All 101 channels may be in the chat at once.",
             "size what grows with the users for 101 of them", &ChatOf101),

@@ -1,6 +1,7 @@
-// Create takes the record by reference, as Pascal's "const Host:
-// THostInterface" or a C pointer does: it removes 8 bytes, not 804, and
-// reads the record from an address that is its first 4 bytes.
+// Create takes the record by a C pointer, as a C author may to spare the
+// copy (pascal_mistakes/create_const.dpr is Pascal's const): it removes 8
+// bytes, not 804, and reads the record from an address that is its first 4
+// bytes.
 #include "simhost/tests/misbehaving/plugin.h"
 
 extern "C" void* ZV_STDCALL ByReferenceCreate(std::int32_t channel, misbehaving::THostInterface host);

@@ -59,7 +59,7 @@ TEST(Messages, SaidInTheLanguageSetWithTheArgumentsInTheirPlaces)
 {
     SetLanguage(Language::Japanese);
     EXPECT_EQ(Say(Text::ScreenOf, {"CH:7 Taro (T0001)"}), "CH:7 Taro (T0001) の画面:");
-    EXPECT_EQ(Say(Text::LastBroke, {"1", "検査 53 件", "conv.x"}), "検査 53 件中 1 件が違反（conv.x）");
+    EXPECT_EQ(Say(Text::LastBroke, {"1", "検査 53 件", "conv.x", "、原因 1 件"}), "検査 53 件中 1 件が違反（conv.x）、原因 1 件");
     EXPECT_EQ(SayCount(Text::CountUsers, 1), "利用者 1 人");
     SetLanguage(Language::English);
     EXPECT_EQ(SayCount(Text::CountUsers, 1), "1 user");

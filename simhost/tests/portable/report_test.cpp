@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -227,17 +229,19 @@ TEST(CheckReport, AReasonThatNamesItsCauseGetsTheMendThatFits)
 TEST(Faults, ChecksThatMetOneFaultAreOneGroup)
 {
     const std::vector<FaultSeen> seen{
-        {true, "crash at a.dll+0x10", false},                // 0
-        {false, "", false},                                  // 1: held
-        {true, "breach conv.create: removed 8", false},      // 2
-        {true, "crash at a.dll+0x10", false},                // 3
-        {true, "", false},                                   // 4: its own
-        {true, "breach conv.create: removed 8", false},      // 5
-        {true, "", false},                                   // 6: its own
-        {true, "breach conv.create: removed 8", true},       // 7: the rule broken
+        {true, "crash at a.dll+0x10", false, false},            // 0
+        {false, "", false, false},                              // 1: held
+        {true, "breach conv.create: removed 8", false, false},  // 2
+        {true, "crash at a.dll+0x10", false, false},            // 3
+        {true, "", false, false},                               // 4: its own
+        {true, "breach conv.create: removed 8", false, false},  // 5
+        {true, "", false, false},                               // 6: its own
+        {true, "breach conv.create: removed 8", true, false},   // 7: the rule broken
+        {true, "hang in Setup", true, true},                    // 8: a WARN naming the cause
+        {true, "hang in Setup", false, false},                  // 9: a FAIL leads it
     };
     const std::vector<Fault> faults = GroupFaults(seen);
-    ASSERT_EQ(faults.size(), 4U);
+    ASSERT_EQ(faults.size(), 5U);
     EXPECT_EQ(faults[0].Lead, 0U);
     EXPECT_EQ(faults[0].Others, std::vector<std::size_t>{3});
     EXPECT_EQ(faults[1].Lead, 7U);
@@ -246,7 +250,48 @@ TEST(Faults, ChecksThatMetOneFaultAreOneGroup)
     EXPECT_EQ(faults[2].Lead, 4U);
     EXPECT_TRUE(faults[2].Others.empty());
     EXPECT_EQ(faults[3].Lead, 6U);
-    EXPECT_TRUE(GroupFaults(std::vector<FaultSeen>{{false, "x", false}}).empty());
+    EXPECT_EQ(faults[4].Lead, 9U);
+    EXPECT_EQ(faults[4].First, 8U);
+    EXPECT_TRUE(GroupFaults(std::vector<FaultSeen>{{false, "x", false, false}}).empty());
+}
+
+// A fault's key comes from what each check's process met, field by field:
+// the same exit in the same export is one fault, whichever rule's own check
+// met it; a cause named outweighs how the process ended.
+TEST(Faults, TheKeyIsMadeOfWhatTheProcessMetNotOfItsReason)
+{
+    struct Case {
+        FaultClues Clues;  // cause, convention, its cause, ended, rule, rule in
+        const char* Key;
+    };
+    const std::vector<Case> cases{
+        {{"", "", "", "", "", ""}, ""},
+        {{"", "", "", "exit 7 in Call", "", ""}, "exit 7 in Call"},
+        {{"", "", "", "exit 7 in Call", "host.contexts_of_the_channel", "Call"}, "exit 7 in Call"},
+        {{"copy the reply", "", "", "crash 0xc0000005 at a.dll+0x10", "", ""}, "cause copy the reply"},
+        {{"", "conv.create_removes_804_bytes", "", "crash 0xc0000005 at a.dll+0x10", "", ""},
+         "breach conv.create_removes_804_bytes"},
+        {{"", "conv.create_removes_804_bytes", "take the record by value", "crash 0xc0000005 at a.dll+0x10", "", ""},
+         "cause take the record by value"},
+        // A convention breach in a process that ended as agreed is that check's own.
+        {{"", "conv.ebx_kept", "", "", "host.nobody_online", "Call"}, "breach host.nobody_online in Call"},
+        {{"", "", "", "", "host.nobody_online", "Create"}, "breach host.nobody_online in Create"},
+        {{"", "", "", "", "conv.ebx_kept", ""}, "breach conv.ebx_kept"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FaultKey(c.Clues), c.Key) << c.Key;
+    }
+    // Eight checks, five of them rules' own, whose processes one exit ended:
+    // one fault, led by the first.
+    const std::vector<std::string> rules{"", "", "host.a", "host.b", "host.c", "host.d", "host.e", ""};
+    std::vector<FaultSeen> seen(rules.size());
+    std::transform(rules.begin(), rules.end(), seen.begin(), [](const std::string& rule) {
+        return FaultSeen{true, FaultKey({"", "", "", "exit 7 in Call", rule, "Call"}), false, false};
+    });
+    const std::vector<Fault> faults = GroupFaults(seen);
+    ASSERT_EQ(faults.size(), 1U);
+    EXPECT_EQ(faults[0].Lead, 0U);
+    EXPECT_EQ(faults[0].Others, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(Faults, TheOthersAreNamedInOneLineWithinTheColumns)
