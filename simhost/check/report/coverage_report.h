@@ -34,7 +34,10 @@ public:
     // The plan for the next check's process ("calls.mask"), empty for none:
     // where the run is steered by what it reached. A choice of replies or
     // of call sequences would be handed on here too, as a third field.
-    [[nodiscard]] std::string NextPlan() const;
+    // At most `most` calls stepped in it.
+    [[nodiscard]] std::string NextPlan(std::uint32_t most = UINT32_MAX) const;
+    // The calls of the budget not stepped yet.
+    [[nodiscard]] std::uint32_t Unspent() const { return stepped_ < budget_ ? budget_ - stepped_ : 0; }
     // The COVER texts that process said.
     void Take(const std::vector<std::string>& said);
 
