@@ -188,7 +188,7 @@ public:
     };
 
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, Setting setting,
+    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, const Setting& setting,
              std::span<const CheckRow> table, const std::vector<Choice>& chosen)
         : facts_(facts), coverage_(setting.Budget, bytes), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_)), placeOf_(table.size(), table.size()),

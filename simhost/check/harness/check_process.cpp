@@ -69,10 +69,10 @@ public:
     StartingOne& operator=(StartingOne&&) = delete;
 
 private:
-    static std::atomic_flag Held;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+    static std::atomic_flag Held;
 };
 
-std::atomic_flag StartingOne::Held = ATOMIC_FLAG_INIT;
+std::atomic_flag StartingOne::Held = ATOMIC_FLAG_INIT;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // A job whose processes all end with it, on every way out: Windows 2000
 // has no flag that ends them when its last handle closes.
