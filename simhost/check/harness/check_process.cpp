@@ -153,6 +153,8 @@ void Drain(HANDLE pipe, std::string& into, std::size_t keep, std::uint64_t& tota
     }
 }
 
+constexpr DWORD StartAllowanceMs = 60000;
+
 std::wstring Self()
 {
     // Before Vista a path that fills the buffer comes without its NUL.
@@ -274,7 +276,11 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
             ended = true;  // one more round reads what is left
             continue;
         }
-        if (quietMs != 0 && GetTickCount() - heard > quietMs) {
+        // Nothing of the plug-in's runs before its process first reports:
+        // the limit is on its calls, not on Windows starting a process
+        // among others.
+        const DWORD allowed = reportBytes == 0 ? std::max(quietMs, StartAllowanceMs) : quietMs;
+        if (quietMs != 0 && GetTickCount() - heard > allowed) {
             run.How = ChildRun::End::Quiet;
             break;
         }
