@@ -52,27 +52,24 @@ BOOL WINAPI EndJobOnInterrupt(DWORD /*event*/)
     return FALSE;  // and the checker ends as it would
 }
 
-// Held while one process is started: the only time the handles made for it
+// Set while one process is started: the only time the handles made for it
 // may be inherited, so that no other check's process gets them.
+std::atomic_flag Starting = ATOMIC_FLAG_INIT;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
 class StartingOne {
 public:
     StartingOne()
     {
-        while (Held.test_and_set(std::memory_order_acquire)) {
+        while (Starting.test_and_set(std::memory_order_acquire)) {
             Sleep(1);
         }
     }
-    ~StartingOne() { Held.clear(std::memory_order_release); }
+    ~StartingOne() { Starting.clear(std::memory_order_release); }
     StartingOne(const StartingOne&) = delete;
     StartingOne& operator=(const StartingOne&) = delete;
     StartingOne(StartingOne&&) = delete;
     StartingOne& operator=(StartingOne&&) = delete;
-
-private:
-    static std::atomic_flag Held;
 };
-
-std::atomic_flag StartingOne::Held = ATOMIC_FLAG_INIT;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // A job whose processes all end with it, on every way out: Windows 2000
 // has no flag that ends them when its last handle closes.
