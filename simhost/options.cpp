@@ -130,6 +130,18 @@ Problem SetBudget(Options& options, const Value& value)
     return std::nullopt;
 }
 
+Problem SetJobs(Options& options, const Value& value)
+{
+    const Result<std::uint32_t> jobs =
+        BoundedNumber("--jobs", value.value_or(""), check::MostJobs, "processes at once");
+    if (!jobs.Ok() || jobs.Value() == 0) {
+        return jobs.Ok() ? "--jobs \"0\" is not a number of processes at once 1.." + std::to_string(check::MostJobs)
+                         : jobs.Problem();
+    }
+    options.Checker.Jobs = jobs.Value();
+    return std::nullopt;
+}
+
 Problem SetLanguageOption(Options& options, const Value& value)
 {
     const std::optional<Language> language = LanguageNamed(value.value_or(""));
@@ -164,6 +176,7 @@ constexpr Use Uses[] = {
     {"--junit", [](Options& o, const Value& v) { o.Checker.JunitFile = v; return Problem(); }},
     {"--timeout", &SetTimeout},
     {"--budget", &SetBudget},
+    {"--jobs", &SetJobs},
     {"--lang", &SetLanguageOption},
     {"--strict", [](Options& o, const Value&) { o.Checker.Strict = true; return Problem(); }},
     {"--reply", [](Options& o, const Value& v) { o.Checker.Replies.push_back(v.value_or("")); return Problem(); }},

@@ -29,7 +29,7 @@ set(SIMHOST_PORTABLE_SOURCES little_endian.cpp messages.cpp ${SIMHOST_CHECK_WORD
 # checker's own, the rules that call it, and the top that runs them all.
 set(SIMHOST_CHECK_HARNESS_SOURCES
   check/harness/check_host.cpp check/harness/check_process.cpp check/harness/checked_file.cpp
-  check/harness/child_runtime.cpp check/harness/child_verdict.cpp
+  check/harness/child_runtime.cpp check/harness/child_verdict.cpp check/harness/process_pool.cpp
   check/harness/entry_redirect.cpp check/harness/entry_stubs.cpp check/harness/guarded.cpp
   check/harness/import_patch.cpp check/harness/output_file.cpp check/harness/own_replies.cpp
   check/harness/plugin_threads.cpp check/harness/protocol.cpp check/harness/session.cpp check/harness/stack_use.cpp

@@ -16,12 +16,16 @@
 
 namespace simhost::check {
 
+// The most checks' processes that --jobs may run at once.
+inline constexpr std::uint32_t MostJobs = 8;
+
 // Export calls stepped to measure coverage, unless --budget says.
 inline constexpr std::uint32_t DefaultBudget = 256;
 
 struct CheckSettings {
     std::uint32_t TimeoutSeconds = 10;  // for one export call; 0 for none
     std::uint32_t Budget = DefaultBudget;  // export calls stepped for coverage
+    std::optional<std::uint32_t> Jobs;     // processes at once; one a processor unless given
     // The report: which checks, and where the results go besides.
     std::vector<std::string> Only;  // globs on the checks' names
     std::vector<std::string> Skip;  // globs, each with "=REASON" if given

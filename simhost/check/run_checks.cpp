@@ -27,6 +27,7 @@
 #include "simhost/check/report/machine_report.h"
 #include "simhost/check/harness/output_file.h"
 #include "simhost/check/harness/own_replies.h"
+#include "simhost/check/harness/process_pool.h"
 #include "simhost/check/harness/sequences.h"
 #include "simhost/check/rules/sequence_check.h"
 #include "simhost/check/file/pe_file.h"
@@ -40,6 +41,21 @@
 namespace simhost::check {
 
 namespace {
+
+static_assert(MostJobs <= MostAtOnce, "--jobs runs no more processes than may run at once");
+
+// Each process's plan is made from what reached the tally this many
+// processes before it, whatever --jobs, so that every run steps the same
+// calls: at most this many run at once.
+constexpr std::size_t PlansAhead = MostJobs;
+
+// --jobs, else one a processor (GetSystemInfo), at most MostJobs.
+std::uint32_t PoolSize(std::optional<std::uint32_t> asked)
+{
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return std::clamp<std::uint32_t>(asked.value_or(system.dwNumberOfProcessors), 1, MostJobs);
+}
 
 constexpr std::string_view NotLoadedNote = "Windows does not load the plug-in";
 
@@ -128,17 +144,42 @@ RunPass PassOf(const CheckRow& row)
     return rule && row.InProcess != nullptr ? RunPass::HostRules : RunPass::Others;
 }
 
+// The rows chosen, pass by pass, each pass in the table's order.
+std::vector<std::size_t> RunOrder(std::span<const CheckRow> table, const std::vector<Choice>& chosen)
+{
+    std::vector<std::size_t> order;
+    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
+                order.push_back(k);
+            }
+        }
+    }
+    return order;
+}
+
 // One run of the checks chosen, in the passes above, with what the earlier
 // ones found for the later.
 class CheckRun {
 public:
+    struct Setting {
+        DWORD QuietMs = 0;
+        std::wstring Options;
+        std::uint32_t Budget = 0;
+        std::uint32_t Jobs = 1;
+    };
+
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, DWORD quietMs, std::wstring options,
-             std::uint32_t budget)
-        : path_(path), facts_(facts), quietMs_(quietMs), options_(std::move(options)), coverage_(budget, bytes),
-          missing_(MissingExports(facts)),
-          missingWhy_("the plug-in exports no " + Listed(missing_))
+    CheckRun(const std::string& path, const PeFacts& facts, std::string_view bytes, const Setting& setting,
+             std::span<const CheckRow> table, const std::vector<Choice>& chosen)
+        : path_(path), setting_(setting), facts_(facts), coverage_(setting.Budget, bytes), missing_(MissingExports(facts)),
+          missingWhy_("the plug-in exports no " + Listed(missing_)), placeOf_(table.size(), table.size()),
+          pool_(setting.Jobs, InProcessNames(table, chosen), path, setting.QuietMs, setting.Options),
+          promised_(pool_.Size(), 0)
     {
+        for (std::size_t place = 0; place < PlansAhead; ++place) {
+            PlanFor(place);
+        }
     }
 
     // Without every export no check runs the plug-in, nor judges its calls:
@@ -185,16 +226,60 @@ public:
             reported.NamesCause = true;
         }
         reported.Seen = OnItsBasis(row, std::move(reported.Seen));
-        reported.Milliseconds = GetTickCount() - began;
+        // A process's own time, wherever it ran among the others.
+        reported.Milliseconds = fetchedAt_.has_value() ? processMs_ + (GetTickCount() - *fetchedAt_)
+                                                       : GetTickCount() - began;
+        fetchedAt_.reset();
         return reported;
     }
 
 private:
-    void InProcess(const CheckRow& row, std::size_t place, Reported& reported)
+    // The rows run in processes of their own, in the order they run.
+    std::vector<std::string> InProcessNames(std::span<const CheckRow> table, const std::vector<Choice>& chosen)
     {
-        Gathered gathered =
-            RunInItsProcess(std::string(row.Name), path_, quietMs_, options_, jobProblem_, coverage_.NextPlan(), reruns_);
+        std::vector<std::string> names;
+        for (const std::size_t k : RunOrder(table, chosen)) {
+            if (chosen[k].What == Chosen::Run && table[k].OnFile == nullptr && !Grouped(table[k]) &&
+                table[k].InProcess != nullptr) {
+                placeOf_[k] = names.size();
+                names.emplace_back(table[k].Name);
+            }
+        }
+        return names;
+    }
+
+    // The plan of a process, from what those PlansAhead before it reached,
+    // stepping no more than a share of the budget that no process planned
+    // before it may still use.
+    void PlanFor(std::size_t place)
+    {
+        if (place >= pool_.Size()) {
+            return;
+        }
+        const std::uint32_t unspent = coverage_.Unspent();
+        const std::uint32_t open = unspent > promisedAll_ ? unspent - promisedAll_ : 0;
+        const std::uint32_t most = open == 0 ? 0 : std::max<std::uint32_t>(1, open / PlansAhead);
+        const std::string plan = coverage_.NextPlan(most);
+        promised_[place] = plan.empty() ? 0 : std::min(most, unspent);
+        promisedAll_ += promised_[place];
+        pool_.Plan(place, plan);
+    }
+
+    void InProcess(const CheckRow& row, std::size_t at, Reported& reported)
+    {
+        const std::size_t place = placeOf_.at(at);
+        Fetched fetched = pool_.Fetch(place);
+        if (jobProblem_.empty()) {
+            jobProblem_ = fetched.JobProblem;
+        }
+        processMs_ = fetched.Milliseconds;
+        fetchedAt_ = GetTickCount();
+        Gathered& gathered = fetched.Run;
+        // In the table's order, so that the first check to meet a crash place reruns it.
+        HintByRerun(gathered, std::string(row.Name), path_, setting_.QuietMs, setting_.Options, reruns_);
         coverage_.Take(gathered.Cover);
+        promisedAll_ -= promised_.at(place);
+        PlanFor(place + PlansAhead);
         callsMade_ = true;
         returned_ = returned_ || gathered.Returned;
         Verdict& seen = reported.Seen;
@@ -212,9 +297,9 @@ private:
                 continue;
             }
             // The breach named is the one of the row that stands first.
-            auto [kept, added] = breaches_.try_emplace(name, place, reason + " (in " + std::string(row.Name) + ")");
-            if (!added && place < kept->second.first) {
-                kept->second = {place, reason + " (in " + std::string(row.Name) + ")"};
+            auto [kept, added] = breaches_.try_emplace(name, at, reason + " (in " + std::string(row.Name) + ")");
+            if (!added && at < kept->second.first) {
+                kept->second = {at, reason + " (in " + std::string(row.Name) + ")"};
             }
         }
         const std::string rule = JudgeBreaches(row, gathered.Breaches, ruleHeld_, seen);
@@ -232,13 +317,20 @@ private:
     }
 
     const std::string& path_;
+    Setting setting_;
     const PeFacts& facts_;
-    DWORD quietMs_;
-    std::wstring options_;
     CoverageTally coverage_;
     std::vector<std::string> missing_;
     std::string missingWhy_;
     std::string jobProblem_;
+    // Each row's place among those run in processes; the table's size for none.
+    std::vector<std::size_t> placeOf_;
+    ProcessPool pool_;
+    // The calls each process planned may step, and all those not yet taken.
+    std::vector<std::uint32_t> promised_;
+    std::uint32_t promisedAll_ = 0;
+    DWORD processMs_ = 0;
+    std::optional<DWORD> fetchedAt_;
     // The breach of each convention check from the row that stands first,
     // with that row's place.
     std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> breaches_;
@@ -255,12 +347,8 @@ private:
 std::vector<Reported> RunEachPass(CheckRun& run, std::span<const CheckRow> table, const std::vector<Choice>& chosen)
 {
     std::vector<std::optional<Reported>> done(table.size());
-    for (const RunPass pass : {RunPass::HostRules, RunPass::Others, RunPass::FromCalls}) {
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            if (chosen[k].What != Chosen::NotChosen && PassOf(table[k]) == pass) {
-                done[k] = run.Run(table[k], chosen[k], k);
-            }
-        }
+    for (const std::size_t k : RunOrder(table, chosen)) {
+        done[k] = run.Run(table[k], chosen[k], k);
     }
     std::vector<Reported> results;
     for (std::optional<Reported>& reported : done) {
@@ -370,9 +458,10 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
                                           [](const CheckRow& row) { return row.Name == CodeReachedCheck; });
     const bool measured = coverageRow != table.end() &&
                           chosen.Value()[static_cast<std::size_t>(coverageRow - table.begin())].What == Chosen::Run;
-    CheckRun run(path, facts.Value(), bytes, settings.TimeoutSeconds * 1000,
-                 OptionsForTheProcess(settings.Seed, settings.Replies, settings.RepliesFile),
-                 measured ? settings.Budget : 0);
+    CheckRun run(path, facts.Value(), bytes,
+                 {settings.TimeoutSeconds * 1000, OptionsForTheProcess(settings.Seed, settings.Replies, settings.RepliesFile),
+                  measured ? settings.Budget : 0, PoolSize(settings.Jobs)},
+                 table, chosen.Value());
     std::vector<Reported> grouped;
     std::size_t notChosen = 0;
     for (std::size_t k = 0; k < table.size(); ++k) {
@@ -396,8 +485,19 @@ int RunChecks(const std::string& path, const std::string& shown, const CheckSett
     terminal.Write(LastLine(name, tally, took, CurrentLanguage()) + "\n");
     const int status = ExitStatus(tally);
     const std::string coverage = run.Coverage().Json();
-    const MachineRecord record{name, path,   bytes, facts.Value().Imports, results, tally, last, status, took,
-                               settings.Strict, coverage};
+    const MachineRecord record{name,
+                               path,
+                               bytes,
+                               facts.Value().Imports,
+                               results,
+                               tally,
+                               last,
+                               status,
+                               took,
+                               settings.Strict,
+                               settings.Seed.value_or(DefaultSequenceSeed),
+                               settings.Budget,
+                               coverage};
     for (auto& [named, output] : outputs.Value()) {
         const std::string text = named == &settings.JsonFile ? JsonReport(record) : JunitReport(record);
         if (const std::optional<std::string> problem = output.Write(text)) {

@@ -238,6 +238,24 @@ def results_for_machines_read_back(checker, readme):
     expect(properties["sha256"] == digest and properties["verdict"] == lines[-1], f"properties {properties}")
 
 
+def the_json_is_its_doc(checker, readme):
+    doc = os.path.join(os.path.dirname(readme), "docs", "checker-json.md")
+    with open(doc, encoding="utf-8") as f:
+        documented = re.findall(r'^      "([a-z_0-9]+)":', f.read(), re.MULTILINE)
+    dll = checker.dll("KEEPS_RULES")
+    for given, seed, budget in [([], 27, 256), (["--seed", "5", "--budget", "3"], 5, 3)]:
+        status, out, _ = checker.run("--dll", dll, "--only", "table.seeded_sequences", *given,
+                                     "--json", "Z:" + checker.json_path)
+        with open(checker.json_path, encoding="utf-8") as f:
+            document = json.load(f)
+        expect(list(document) == documented, f"fields {list(document)}, documented {documented}")
+        expect(document["seed"] == seed and document["budget"] == budget,
+               f"{given}: seed {document['seed']}, budget {document['budget']}")
+        reason = next(c["reason"] for c in document["checks"] if c["name"] == "table.seeded_sequences")
+        expect(reason.endswith(f" of seed {seed}") and f" of seed {seed}" in out,
+               f"{given}: the seed the report says: {reason}")
+
+
 def a_failure_in_junit_is_a_failure(checker, readme):
     status, out, _ = checker.run("--dll", checker.dll("ORDINALS_SWAPPED"), "--only", "exports.*",
                                  "--junit", "Z:" + checker.junit_path)
@@ -272,6 +290,7 @@ CASES = {f.__name__: f for f in [
     quiet_shows_only_what_did_not_pass,
     every_missing_export_in_one_note,
     results_for_machines_read_back,
+    the_json_is_its_doc,
     a_failure_in_junit_is_a_failure,
     an_output_that_cannot_be_written_is_refused_before_the_run,
 ]}

@@ -36,17 +36,40 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-// The job running now, for an interrupt of the checker: Ctrl+C and the
-// like end its processes before the checker ends.
-std::atomic<HANDLE> RunningJob{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The jobs running now, for an interrupt of the checker: Ctrl+C and the
+// like end their processes before the checker ends. A place for each
+// process that may run at once.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<std::atomic<HANDLE>, MostAtOnce> RunningJobs{};
 
 BOOL WINAPI EndJobOnInterrupt(DWORD /*event*/)
 {
-    if (HANDLE job = RunningJob.load(); job != nullptr) {
-        TerminateJobObject(job, 0);
+    for (std::atomic<HANDLE>& running : RunningJobs) {
+        if (HANDLE job = running.load(); job != nullptr) {
+            TerminateJobObject(job, 0);
+        }
     }
     return FALSE;  // and the checker ends as it would
 }
+
+// Set while one process is started: the only time the handles made for it
+// may be inherited, so that no other check's process gets them.
+std::atomic_flag Starting = ATOMIC_FLAG_INIT;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+class StartingOne {
+public:
+    StartingOne()
+    {
+        while (Starting.test_and_set(std::memory_order_acquire)) {
+            Sleep(1);
+        }
+    }
+    ~StartingOne() { Starting.clear(std::memory_order_release); }
+    StartingOne(const StartingOne&) = delete;
+    StartingOne& operator=(const StartingOne&) = delete;
+    StartingOne(StartingOne&&) = delete;
+    StartingOne& operator=(StartingOne&&) = delete;
+};
 
 // A job whose processes all end with it, on every way out: Windows 2000
 // has no flag that ends them when its last handle closes.
@@ -56,11 +79,19 @@ public:
     {
         static const bool handled = SetConsoleCtrlHandler(&EndJobOnInterrupt, TRUE) != FALSE;
         (void)handled;
-        RunningJob.store(job_.Get());
+        for (std::atomic<HANDLE>& running : RunningJobs) {
+            HANDLE none = nullptr;
+            if (running.compare_exchange_strong(none, job_.Get())) {
+                place_ = &running;
+                break;
+            }
+        }
     }
     ~Job()
     {
-        RunningJob.store(nullptr);
+        if (place_ != nullptr) {
+            place_->store(nullptr);
+        }
         if (job_.Get() != nullptr) {
             TerminateJobObject(job_.Get(), 0);
         }
@@ -83,16 +114,18 @@ public:
 
 private:
     Owned job_;
+    std::atomic<HANDLE>* place_ = nullptr;
 };
 
 std::string Mark()
 {
-    static std::uint32_t runs = 0;
+    static std::atomic<std::uint32_t> runs{0};
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     const std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
                                (static_cast<std::uint64_t>(GetTickCount()) << 32U) ^
                                (static_cast<std::uint64_t>(GetCurrentProcessId()) << 16U) ^ ++runs ^
+                               (static_cast<std::uint64_t>(GetCurrentThreadId()) << 40U) ^
                                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
     return MakeMark(seed);
 }
@@ -116,6 +149,8 @@ void Drain(HANDLE pipe, std::string& into, std::size_t keep, std::uint64_t& tota
         }
     }
 }
+
+constexpr DWORD StartAllowanceMs = 60000;
 
 std::wstring Self()
 {
@@ -154,24 +189,16 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
                          const std::string& plan)
 {
     ChildRun run;
-    // Nothing of the checker's own reaches the check's process but the
-    // three handles made for it.
-    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
-    }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     Owned reportRead;
     Owned reportWrite;
     Owned outputRead;
     Owned outputWrite;
-    if (CreatePipe(reportRead.Out(), reportWrite.Out(), &inherit, 0) == FALSE ||
-        CreatePipe(outputRead.Out(), outputWrite.Out(), &inherit, 0) == FALSE) {
+    if (CreatePipe(reportRead.Out(), reportWrite.Out(), nullptr, 0) == FALSE ||
+        CreatePipe(outputRead.Out(), outputWrite.Out(), nullptr, 0) == FALSE) {
         run.Problem = SystemMessage(GetLastError());
         return run;
     }
-    SetHandleInformation(reportRead.Get(), HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(outputRead.Get(), HANDLE_FLAG_INHERIT, 0);
-    Owned nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+    Owned nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                               nullptr));
     const std::string mark = Mark();
     bool valid = false;
@@ -188,11 +215,29 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
     startup.hStdOutput = outputWrite.Get();
     startup.hStdError = outputWrite.Get();
     PROCESS_INFORMATION process{};
-    // Suspended until it is in its job; detached, as a host's process has no
-    // console for it.
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | DETACHED_PROCESS,
-                       nullptr, nullptr, &startup, &process) == FALSE) {
-        run.Problem = SystemMessage(GetLastError());
+    bool created = false;
+    DWORD error = 0;
+    {
+        const StartingOne starting;
+        // Nothing of the checker's own reaches the check's process but the
+        // three handles made for it.
+        for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
+        }
+        for (const HANDLE given : {reportWrite.Get(), outputWrite.Get(), nothing.Get()}) {
+            SetHandleInformation(given, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        }
+        // Suspended until it is in its job; detached, as a host's process
+        // has no console for it.
+        created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | DETACHED_PROCESS, nullptr, nullptr, &startup, &process) != FALSE;
+        error = GetLastError();
+        reportWrite.Reset();
+        outputWrite.Reset();
+        nothing.Reset();
+    }
+    if (!created) {
+        run.Problem = SystemMessage(error);
         return run;
     }
     const Owned child(process.hProcess);
@@ -200,9 +245,6 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
     const Job job;
     run.JobProblem = job.Take(child.Get());
     ResumeThread(thread.Get());
-    reportWrite.Reset();
-    outputWrite.Reset();
-    nothing.Reset();
 
     std::string pending;
     std::uint64_t reportBytes = 0;
@@ -231,7 +273,11 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
             ended = true;  // one more round reads what is left
             continue;
         }
-        if (quietMs != 0 && GetTickCount() - heard > quietMs) {
+        // Nothing of the plug-in's runs before its process first reports:
+        // the limit is on its calls, not on Windows starting a process
+        // among others.
+        const DWORD allowed = reportBytes == 0 ? std::max(quietMs, StartAllowanceMs) : quietMs;
+        if (quietMs != 0 && GetTickCount() - heard > allowed) {
             run.How = ChildRun::End::Quiet;
             break;
         }

@@ -41,6 +41,10 @@ struct ChildRun {
 [[nodiscard]] ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD quietMs,
                                        const std::wstring& options, const std::string& plan = {});
 
+// The most check processes that may run at once, each from a thread of its
+// own: the handles made for one are inherited by no other.
+inline constexpr std::uint32_t MostAtOnce = 16;
+
 // The most a check's report may take.
 inline constexpr std::size_t ReportLimit = 1U << 20U;
 // How much of its ordinary output is kept, to be shown.

@@ -383,8 +383,7 @@ std::string EndKey(const ProcessEnd& end)
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                         const std::wstring& options, std::string& jobProblem, const std::string& plan,
-                         AlignmentReruns& reruns)
+                         const std::wstring& options, std::string& jobProblem, const std::string& plan)
 {
     const ChildRun run = RunCheckProcess(name, path, quietMs, options, plan);
     if (jobProblem.empty()) {
@@ -405,18 +404,28 @@ Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD
     gathered.NotLoaded = said.NotLoaded;
     gathered.Returned = said.Returned;
     gathered.Cover = std::move(said.Cover);
-    // The hint rests on the crashing call run again, never on a guess.
-    if (said.Crashed && said.CrashedCall.has_value()) {
-        auto [known, added] = reruns.try_emplace(said.CrashedAt, false);
-        if (added) {
-            known->second = ReturnedRealigned(name, path, quietMs, options, *said.CrashedCall);
-        }
-        if (known->second) {
-            gathered.MendToo = "called again at another stack alignment, the same call returned: build with "
-                               "-mincoming-stack-boundary=2 or -mstackrealign";
-        }
+    if (said.Crashed) {
+        gathered.CrashedCall = said.CrashedCall;
     }
     return gathered;
+}
+
+// The hint rests on the crashing call run again, never on a guess.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+void HintByRerun(Gathered& gathered, const std::string& name, const std::string& path, DWORD quietMs,
+                 const std::wstring& options, AlignmentReruns& reruns)
+{
+    if (!gathered.CrashedCall.has_value()) {
+        return;
+    }
+    auto [known, added] = reruns.try_emplace(gathered.End.CrashedAt, false);
+    if (added) {
+        known->second = ReturnedRealigned(name, path, quietMs, options, *gathered.CrashedCall);
+    }
+    if (known->second) {
+        gathered.MendToo = "called again at another stack alignment, the same call returned: build with "
+                           "-mincoming-stack-boundary=2 or -mstackrealign";
+    }
 }
 
 }  // namespace simhost::check

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "simhost/check/harness/session.h"
 #include "simhost/check/words/outcome.h"
 
 namespace simhost::check {
@@ -49,6 +50,7 @@ struct Gathered {
     bool Returned = false;                   // an export call returned
     ProcessEnd End;
     std::vector<std::string> Cover;          // the COVER texts: what its stepped calls reached
+    std::optional<RealignedCall> CrashedCall;  // the export call that crashed, at its alignment
 };
 
 // By the place of a crash in an export call: whether that call returned
@@ -58,11 +60,16 @@ using AlignmentReruns = std::map<std::string, bool, std::less<>>;
 // Runs the named check in a process of its own, with more `options` on its
 // command line, and reads what it said; the first problem of putting
 // processes in a job object, into `jobProblem`. `plan` says which of its
-// calls it steps (empty: none). A crash in an export call is run again with
-// that call at the other stack alignments, once per place (`reruns`).
+// calls it steps (empty: none).
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 [[nodiscard]] Gathered RunInItsProcess(const std::string& name, const std::string& path, DWORD quietMs,
-                                       const std::wstring& options, std::string& jobProblem, const std::string& plan,
-                                       AlignmentReruns& reruns);
+                                       const std::wstring& options, std::string& jobProblem, const std::string& plan);
+
+// A crash in an export call run again with that call at the other stack
+// alignments, once per crash place (`reruns`): the alignment hint only
+// when it then returned.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+void HintByRerun(Gathered& gathered, const std::string& name, const std::string& path, DWORD quietMs,
+                 const std::wstring& options, AlignmentReruns& reruns);
 
 }  // namespace simhost::check

@@ -164,16 +164,16 @@ std::size_t PaddingBefore(std::string_view code)
     return 0;
 }
 
-std::string CoverageTally::NextPlan() const
+std::string CoverageTally::NextPlan(std::uint32_t most) const
 {
     std::uint32_t exports = 0;
     for (std::size_t k = 0; k < SteppedEntries; ++k) {
         exports |= waiting_.at(k) == 0 ? 1U << k : 0U;
     }
-    if (stepped_ >= budget_ || exports == 0 || (!measured_ && !why_.empty())) {
+    if (stepped_ >= budget_ || most == 0 || exports == 0 || (!measured_ && !why_.empty())) {
         return {};
     }
-    std::string plan = std::to_string(budget_ - stepped_) + "." + Hex(exports, false).substr(2);
+    std::string plan = std::to_string(std::min(most, budget_ - stepped_)) + "." + Hex(exports, false).substr(2);
     if (std::any_of(from_.begin(), from_.end(), [](std::uint32_t from) { return from != 0; })) {
         for (std::size_t k = 0; k < SteppedEntries; ++k) {
             plan += (k == 0 ? "." : ",") + std::to_string(from_.at(k));

@@ -38,7 +38,10 @@ public:
     // once an export's first calls reach nothing new), empty for none: where
     // the run is steered by what it reached. The later calls of a check's
     // process see its further replies and the later steps of its sequence.
-    [[nodiscard]] std::string NextPlan() const;
+    // At most `most` calls stepped in it.
+    [[nodiscard]] std::string NextPlan(std::uint32_t most = UINT32_MAX) const;
+    // The calls of the budget not stepped yet.
+    [[nodiscard]] std::uint32_t Unspent() const { return stepped_ < budget_ ? budget_ - stepped_ : 0; }
     // The COVER texts that process said.
     void Take(const std::vector<std::string>& said);
 

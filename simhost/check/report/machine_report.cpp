@@ -90,6 +90,8 @@ std::string JsonReport(const MachineRecord& record)
         {"verdict", Clean(record.Verdict)},
         {"exit_status", record.ExitStatus},
         {"strict", record.Strict},
+        {"seed", record.Seed},
+        {"budget", record.Budget},
         {"milliseconds", record.Milliseconds},
         {"counts",
          {{"checks", counts.Total},

@@ -25,6 +25,8 @@ struct MachineRecord {
     int ExitStatus = 0;
     std::uint32_t Milliseconds = 0;
     bool Strict = false;
+    std::uint32_t Seed = 0;    // of the export sequences
+    std::uint32_t Budget = 0;  // the export calls that may be stepped
     std::string_view Coverage;  // a JSON object, CoverageTally::Json
 };
 
