@@ -69,6 +69,8 @@ constexpr std::array Table{
             "--channel %1 はチャンネル番号（%2）ではありません", {}},
     Message{Text::NotSeconds, "%1 %2 is not a number of seconds %3", "%1 %2 は秒数（%3）ではありません", {}},
     Message{Text::NotCalls, "%1 %2 is not a number of calls %3", "%1 %2 は呼び出しの数（%3）ではありません", {}},
+    Message{Text::NotProcesses, "%1 %2 is not a number of processes at once %3",
+            "%1 %2 は同時に動かすプロセスの数（%3）ではありません", {}},
     Message{Text::NotAPort, "--serve %1 is not a port %2", "--serve %1 はポート番号（%2）ではありません", {}},
     Message{Text::NotASeed, "--seed %1 is not a number %2", "--seed %1 は数（%2）ではありません", {}},
     Message{Text::NotALanguage, "--lang %1 is not ja or en", "--lang %1 は ja か en で指定します", {}},

@@ -71,6 +71,7 @@ enum class Text {
     NotAChannel,
     NotSeconds,
     NotCalls,
+    NotProcesses,
     NotAPort,
     NotASeed,
     NotALanguage,

@@ -132,11 +132,10 @@ Problem SetBudget(Options& options, const Value& value)
 
 Problem SetJobs(Options& options, const Value& value)
 {
-    const Result<std::uint32_t> jobs =
-        BoundedNumber("--jobs", value.value_or(""), check::MostJobs, "processes at once");
+    const Result<std::uint32_t> jobs = BoundedNumber("--jobs", value.value_or(""), check::MostJobs, Text::NotProcesses);
     if (!jobs.Ok() || jobs.Value() == 0) {
-        return jobs.Ok() ? "--jobs \"0\" is not a number of processes at once 1.." + std::to_string(check::MostJobs)
-                         : jobs.Problem();
+        return Say(Text::NotProcesses,
+                   {"--jobs", "\"" + value.value_or("") + "\"", "1.." + std::to_string(check::MostJobs)});
     }
     options.Checker.Jobs = jobs.Value();
     return std::nullopt;
