@@ -215,23 +215,29 @@ std::uint8_t IsOnlineCall(std::uint32_t context, std::int32_t channel)
 
 void GetUserDataCall(TUserData* result, std::uint32_t context, std::int32_t channel)
 {
-    const Locked locked;
-    PlugInHost* host = Checked(Entry::GetUserData, context);
-    if (host != nullptr) {
-        // Its own user's record needs no question first.
-        CheckChannel(*host, Entry::GetUserData, channel, channel != host->Channel);
-    }
-    if (result == nullptr) {
+    TUserData record{};
+    {
+        const Locked locked;
+        PlugInHost* host = Checked(Entry::GetUserData, context);
         if (host != nullptr) {
-            HostFault(*host, EntryName(Entry::GetUserData) + " was given a null result buffer");
+            // Its own user's record needs no question first.
+            CheckChannel(*host, Entry::GetUserData, channel, channel != host->Channel);
         }
-        return;
+        if (result == nullptr) {
+            if (host != nullptr) {
+                HostFault(*host, EntryName(Entry::GetUserData) + " was given a null result buffer");
+            }
+            return;
+        }
+        record = UserRecord(Running->Live.At(channel));
+        Trace(host, EntryName(Entry::GetUserData) + "(result " + HexAddress(result) + ", context " +
+                        HexWord(context) + ", channel " + std::to_string(channel) + ") -> Id " +
+                        TraceText(record.Id.View()) + ", Handle " + TraceText(record.Handle.View()) + ", Activity " +
+                        TraceText(record.Activity.View()));
     }
-    const TUserData record = UserRecord(Running->Live.At(channel));
+    // Written with the board's lock let go: a buffer the plug-in cannot
+    // write to crashes its own call, never the whole board.
     *result = record;
-    Trace(host, EntryName(Entry::GetUserData) + "(result " + HexAddress(result) + ", context " + HexWord(context) +
-                    ", channel " + std::to_string(channel) + ") -> Id " + TraceText(record.Id.View()) + ", Handle " +
-                    TraceText(record.Handle.View()) + ", Activity " + TraceText(record.Activity.View()));
 }
 
 void SendTelegramCall(std::uint32_t context, std::int32_t channel, const char* sender, const char* message)

@@ -293,6 +293,20 @@ def a_hanging_plug_in_is_set_aside_and_the_others_go_on(board, _):
     assert status == 0, status
 
 
+def a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody(board, _):
+    # GetUserData writes the record past the end of the plug-in's page.
+    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro.line("/run 2")
+    taro.until("\r\n?")
+    taro.line("")
+    board.wait_line("crashed with exception 0xc0000005 (access violation)")
+    taro.until("chat> ")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    hanako.line("still here")
+    taro.until("[telegram from Hanako] still here")
+
+
 # Each text a plug-in hands the host, judged as the checker judges it: the
 # plug-in, the console's line, and when: at "load" (never offered), on a
 # "run" (unloaded after it) or a "warn" once (offered still).
@@ -348,6 +362,7 @@ CASES = {
         (a_rule_breaking_plug_in_is_named_in_the_checkers_words, None),
         (a_hanging_plug_in_is_set_aside_and_the_others_go_on, ["@CALL_HANGS"]),
         (texts_are_judged_as_the_checker_judges_them, [f"@{name}" for name, _, _ in TEXT_CASES]),
+        (a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody, ["@USER_DATA_SHORT"]),
     ]
 }
 
