@@ -483,6 +483,7 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
 }
 
 // The plug-in is gone: everyone inside or waiting goes back, told why.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void Unload(PlugInHost& host, const std::string& why, std::string_view outcome, std::string_view told)
 {
     Event("fault: " + host.Name + " (" + host.File.Shown + ") " + why + "; " + std::string(outcome));

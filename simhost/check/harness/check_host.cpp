@@ -90,7 +90,7 @@ void FromAnotherThread(std::size_t entry)
         OtherThreadBreach = EntryName(entry) + " was called from " + ThisThread() +
                             ", not the thread the host calls the plug-in on, " + doing.data();
         OtherThreadSaid = 2;
-        Say(Message::Breach, std::string(RuleCheck(HostRule::Thread)) + " " + OtherThreadBreach);
+        ToChecker(Message::Breach, std::string(RuleCheck(HostRule::Thread)) + " " + OtherThreadBreach);
     }
 }
 
@@ -138,7 +138,7 @@ struct CheckServed {
     static void AfterInputLine(const char* /*reply*/) {}
     [[noreturn]] static void Unexpected(std::size_t entry, std::uint32_t /*context*/)
     {
-        Say(Message::Entry, std::to_string(entry));
+        ToChecker(Message::Entry, std::to_string(entry));
         TerminateProcess(GetCurrentProcess(), 0);
         for (;;) {
         }
@@ -276,7 +276,7 @@ CheckHost::~CheckHost()
     Current = nullptr;
     for (std::size_t rule = 0; rule < count_.size(); ++rule) {
         if (count_.at(rule) > 1) {
-            Say(Message::Breach, std::string(RuleCheck(static_cast<HostRule>(rule))) + " " + Breach(static_cast<HostRule>(rule)));
+            ToChecker(Message::Breach, std::string(RuleCheck(static_cast<HostRule>(rule))) + " " + Breach(static_cast<HostRule>(rule)));
         }
     }
 }
@@ -343,7 +343,7 @@ void CheckHost::Breaks(HostRule rule, std::string what)
     const auto at = static_cast<std::size_t>(rule);
     if (count_.at(at)++ == 0) {
         first_.at(at) = std::move(what);
-        Say(Message::Breach, std::string(RuleCheck(rule)) + " " + first_.at(at));
+        ToChecker(Message::Breach, std::string(RuleCheck(rule)) + " " + first_.at(at));
     }
 }
 
@@ -354,18 +354,18 @@ void CheckHost::Enter(std::size_t entry)
     const EntryState state = QuobrellEntryState;
     const std::string where = EntryName(entry) + " was entered during " + doing_;
     if ((state.Eflags & 0x400U) != 0) {
-        Say(Message::Convention, std::string(conv::DirectionFlagClear) + " " + where + " with the direction flag set");
+        ToChecker(Message::Convention, std::string(conv::DirectionFlagClear) + " " + where + " with the direction flag set");
     }
     if ((state.FpuControl & FpuControlBits) != (HostFpuControl & FpuControlBits)) {
-        Say(Message::Convention, std::string(conv::FpuControlWordKept) + " " + where + " with the x87 control word " + Hex4(state.FpuControl) +
+        ToChecker(Message::Convention, std::string(conv::FpuControlWordKept) + " " + where + " with the x87 control word " + Hex4(state.FpuControl) +
             ", not the host's " + Hex4(HostFpuControl));
     }
     if (state.HasSse != 0 && (state.Mxcsr & MxcsrControlBits) != (HostMxcsr & MxcsrControlBits)) {
-        Say(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
+        ToChecker(Message::Convention, std::string(conv::MxcsrKept) + " " + where + " with MXCSR " + Hex4(state.Mxcsr) + ", not the host's " +
             Hex4(HostMxcsr));
     }
     if (const std::optional<std::string> site = CdeclCallSite(state.ReturnAddress, EntryArgumentBytes(entry))) {
-        Say(Message::Convention, std::string(conv::EntriesCalledStdcall) + " " + where + " from code that " + *site +
+        ToChecker(Message::Convention, std::string(conv::EntriesCalledStdcall) + " " + where + " from code that " + *site +
                                      ": the plug-in's pointer type for " + EntryName(entry) + " is not stdcall");
     }
     TakeBack("taken back at " + EntryName(entry) + ", the next host call");

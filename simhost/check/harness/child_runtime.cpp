@@ -96,14 +96,14 @@ bool OpenReport(std::string_view report)
 // Message boxes the plug-in shows are caught, said and answered OK.
 int WINAPI CaughtMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/)
 {
-    Say(Message::Box, Cp932ToUtf8(text != nullptr ? text : "") + " (caption " +
+    ToChecker(Message::Box, Cp932ToUtf8(text != nullptr ? text : "") + " (caption " +
                           Cp932ToUtf8(caption != nullptr ? caption : "") + ")");
     return IDOK;
 }
 int WINAPI CaughtMessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/)
 {
     bool valid = false;
-    Say(Message::Box, Utf16ToUtf8(text != nullptr ? text : L"", valid) + " (caption " +
+    ToChecker(Message::Box, Utf16ToUtf8(text != nullptr ? text : L"", valid) + " (caption " +
                           Utf16ToUtf8(caption != nullptr ? caption : L"", valid) + ")");
     return IDOK;
 }
@@ -206,9 +206,9 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
             hazard = !wrote && read == GuardRead::Hazard;
         }
     }
-    Say(Message::Crash, std::string_view(line.data(), at));
+    ToChecker(Message::Crash, std::string_view(line.data(), at));
     if (hazard) {
-        Say(Message::Hazard, "a read past the record");
+        ToChecker(Message::Hazard, "a read past the record");
     }
     // The stack alignment the export was entered with, for a crash that
     // happens at one alignment only.
@@ -219,7 +219,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
             digits.at(length++) = '1';
         }
         digits.at(length++) = static_cast<char>('0' + alignment % 10);
-        Say(Message::Aligned, std::string_view(digits.data(), length));
+        ToChecker(Message::Aligned, std::string_view(digits.data(), length));
     }
     TerminateProcess(GetCurrentProcess(), 0);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -227,7 +227,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 
 }  // namespace
 
-void Say(Message kind, std::string_view text)
+void ToChecker(Message kind, std::string_view text)
 {
     // One line at a time, from whichever thread; the buffer is static, for
     // the crash filter after a stack overflow.
@@ -251,7 +251,7 @@ void Say(Message kind, std::string_view text)
 
 void SayVerdict(const Verdict& verdict)
 {
-    Say(Message::Result, std::string(SentWord(verdict.Kind)) + " " + verdict.Reason);
+    ToChecker(Message::Result, std::string(SentWord(verdict.Kind)) + " " + verdict.Reason);
 }
 
 void HostCalled()
@@ -263,7 +263,7 @@ void HostCalled()
         TerminateProcess(GetCurrentProcess(), AgreedExitStatus(MarkNow()));
     }
     if (GetTickCount() - LastSaid >= 1000) {
-        Say(Message::Alive, {});
+        ToChecker(Message::Alive, {});
     }
 }
 
@@ -306,7 +306,7 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
     if (!session.Loaded()) {
         // Windows refused the file: the checker names why, from the error.
         if (session.LoadError() != 0) {
-            Say(Message::Result, "NOTLOADED " + std::to_string(session.LoadError()));
+            ToChecker(Message::Result, "NOTLOADED " + std::to_string(session.LoadError()));
         } else {
             SayVerdict({Outcome::Fail, session.Problem()});
         }
@@ -334,7 +334,7 @@ int RunInOwnProcess(const ChildCheck& check, const std::string& path, const std:
         // Time for it to crash, said as a sign of life.
         for (DWORD waited = 0; waited < ThreadGraceMs; waited += 250) {
             Sleep(250);
-            Say(Message::Alive, {});
+            ToChecker(Message::Alive, {});
         }
     }
     // What runs after this, the plug-in's detach included, may still crash

@@ -16,7 +16,7 @@ namespace simhost::check {
 
 // Writes one message to the checker at once, so that a crash or an exit
 // right after loses nothing. Uses no heap; safe from any thread.
-void Say(Message kind, std::string_view text);
+void ToChecker(Message kind, std::string_view text);
 // The check's own verdict, as its Result message.
 void SayVerdict(const Verdict& verdict);
 

@@ -62,7 +62,7 @@ std::string ExceptionFlags(std::uint32_t flags)
 // A rule of the calling convention broken, under the check of its row.
 void Broke(std::string_view check, const std::string& reason)
 {
-    Say(Message::Convention, std::string(check) + " " + reason);
+    ToChecker(Message::Convention, std::string(check) + " " + reason);
 }
 
 // What the x87 unit holds that the host's next floating-point instruction
@@ -115,7 +115,7 @@ std::uint32_t Checked(const void* function, const std::vector<std::uint32_t>& wo
         frame.Controls |= quobrell::thunk::LoadMxcsr;
     }
     frame.StackSkew = floatingPointOnly ? 0 : quobrell::thunk::SkewFor(alignment);
-    Say(Message::Doing, doing);
+    ToChecker(Message::Doing, doing);
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one per process, on its one thread
     static StackWatch watch;
     watch.Arm();

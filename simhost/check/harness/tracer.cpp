@@ -178,7 +178,7 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
     // Stepping is slow: the checker hears from it as from a host call.
     if (const DWORD now = GetTickCount(); now - State.LastAlive >= 1000) {
         State.LastAlive = now;
-        Say(Message::Alive, {});
+        ToChecker(Message::Alive, {});
     }
     const std::uintptr_t eip = context.Eip;
     const std::uintptr_t previous = State.Previous;
@@ -213,7 +213,7 @@ void SayField(const char* word, std::string_view rest)
     std::string text(word);
     text += ' ';
     text += rest;
-    Say(Message::Cover, text);
+    ToChecker(Message::Cover, text);
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ void SetUpTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
     const auto add = reinterpret_cast<AddHandler>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddVectoredExceptionHandler")));
     if (add == nullptr) {
-        Say(Message::Cover, "none this Windows has no AddVectoredExceptionHandler (Windows XP on)");
+        ToChecker(Message::Cover, "none this Windows has no AddVectoredExceptionHandler (Windows XP on)");
         return;
     }
     const auto base = reinterpret_cast<std::uintptr_t>(module);
@@ -303,7 +303,7 @@ void SetUpTracer(HMODULE module, std::uint32_t preferredBase, const StepPlan& pl
         }
     }
     if (State.CodeStart == 0) {
-        Say(Message::Cover, "none the DLL has no code section");
+        ToChecker(Message::Cover, "none the DLL has no code section");
         return;
     }
     State.Base = base;
@@ -481,7 +481,7 @@ void SayCoverage()
         std::size_t from = 0;
         do {
             const std::size_t count = std::min<std::size_t>(runs.size() - from, 100);
-            Say(Message::Cover, head + " " + RangesText(std::span(runs).subspan(from, count)));
+            ToChecker(Message::Cover, head + " " + RangesText(std::span(runs).subspan(from, count)));
             from += count;
         } while (from < runs.size());
     }

@@ -251,7 +251,7 @@ Verdict HandleGrowth(const PairsSeen& seen)
 void SayUnder(std::string_view check, const Verdict& verdict)
 {
     const char* word = verdict.Kind == Outcome::Warn ? "WARN" : verdict.Kind == Outcome::Note ? "NOTE" : "PASS";
-    Say(Message::Convention, std::string(check) + " " + word + (verdict.Reason.empty() ? "" : " " + verdict.Reason));
+    ToChecker(Message::Convention, std::string(check) + " " + word + (verdict.Reason.empty() ? "" : " " + verdict.Reason));
 }
 
 }  // namespace
