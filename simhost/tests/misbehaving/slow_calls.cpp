@@ -6,7 +6,7 @@ namespace {
 
 void ZV_STDCALL Call(std::int32_t channel)
 {
-    Sleep(25);
+    Sleep(40);
     KeptCall(channel);
 }
 
