@@ -71,9 +71,10 @@ int& CrashStatus()
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    ConsoleTerminal().Complain(Say(Text::RunStopped, {"exception " + HexWord(static_cast<std::uint32_t>(record.ExceptionCode)) +
-                                                        " at " + HexAddress(record.ExceptionAddress) +
-                                                        ModuleAt(record.ExceptionAddress) + " during " + Doing()}));
+    ConsoleTerminal().Complain(
+        Say(Text::RunStopped, {Say(Text::CrashAt, {HexWord(static_cast<std::uint32_t>(record.ExceptionCode)),
+                                                   HexAddress(record.ExceptionAddress),
+                                                   ModuleAt(record.ExceptionAddress), Doing()})}));
     ExitProcess(static_cast<UINT>(CrashStatus()));
 }
 
@@ -209,7 +210,7 @@ int Run(const Options& options, const Board& board, std::string_view boardName, 
         host.AnswerWith(*message);
     }
 
-    Doing() = "loading the plug-in";
+    Doing() = Say(Text::DoingLoading);
     host.Trace("LoadLibraryA(\"" + dllPath + "\")");
     Result<std::unique_ptr<PlugIn>> loaded = PlugIn::Load(dllPath, dllShown);
     if (!loaded.Ok()) {
@@ -296,7 +297,7 @@ int RunServe(const Options& options, Terminal& terminal)
     if (options.Charset.has_value()) {
         const std::optional<serve::Charset> charset = serve::ParseCharset(*options.Charset);
         if (!charset.has_value()) {
-            terminal.Complain("--charset " + QuotedText(*options.Charset) + " is neither utf-8 nor cp932 (see --help)");
+            terminal.Complain(Say(Text::SeeHelp, {Say(Text::NotACharset, {QuotedText(*options.Charset)})}));
             return NothingRan;
         }
         settings.DefaultCharset = *charset;

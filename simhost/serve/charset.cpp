@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "simhost/messages.h"
+
 namespace simhost::serve {
 
 namespace {
@@ -41,9 +43,9 @@ constexpr unsigned char Escape = 0x1B;
 
 }  // namespace
 
-std::string_view CharsetName(Charset charset)
+std::string CharsetName(Charset charset)
 {
-    return charset == Charset::Utf8 ? "UTF-8" : "Shift_JIS (code page 932)";
+    return charset == Charset::Utf8 ? std::string("UTF-8") : Say(Text::ServeShiftJis);
 }
 
 std::optional<Charset> ParseCharset(std::string_view name)

@@ -12,7 +12,7 @@ namespace simhost::serve {
 
 enum class Charset : std::uint8_t { Utf8, Cp932 };
 
-[[nodiscard]] std::string_view CharsetName(Charset charset);
+[[nodiscard]] std::string CharsetName(Charset charset);
 // "utf-8", "cp932" (or "shift_jis", "sjis"), any case; nothing otherwise.
 [[nodiscard]] std::optional<Charset> ParseCharset(std::string_view name);
 

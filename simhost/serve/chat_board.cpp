@@ -4,15 +4,24 @@
 #include "rooms.h"
 
 #include "simhost/cp932.h"
+#include "simhost/messages.h"
 
 namespace simhost::serve {
 
 namespace {
 
-constexpr std::string_view MenuText =
-    "Menu: c = chat, w = who is online, r = run a plug-in, q = quit\n";
-constexpr std::string_view ChatHelp =
-    "You are in the chat: what you type goes to everyone here. /who, /run, /menu, /quit\n";
+// What the charset's sample reads, in either language.
+constexpr std::string_view Sample = "日本語のテキスト";
+
+std::string MenuText()
+{
+    return Say(Text::ServeMenu) + "\n";
+}
+
+void TellCharset(Connection& connection, Charset charset)
+{
+    Tell(connection, Say(Text::ServeCharset, {CharsetName(charset), Sample}) + "\n");
+}
 
 
 }  // namespace
@@ -31,11 +40,11 @@ namespace {
 
 void ListOnline(Connection& connection)
 {
-    std::string text = "Online:\n";
+    std::string text = Say(Text::ServeOnline) + "\n";
     for (const BoardUser* user : Running->Live.Online()) {
         text += "  CH:" + std::to_string(user->Channel) + " " + Cp932ToUtf8(user->Handle) + " (" +
                 Cp932ToUtf8(user->Id) + ", " + Cp932ToUtf8(user->Activity) + ")" +
-                (Running->Live.Background(user->Channel) ? " [board file]" : "") + "\n";
+                (Running->Live.Background(user->Channel) ? Say(Text::ServeFromBoardFile) : std::string()) + "\n";
     }
     Tell(connection, text);
 }
@@ -50,10 +59,10 @@ void Run(Connection& connection, std::string_view which)
                             chosen.find_first_not_of("0123456789") == std::string::npos;
         index = number ? static_cast<std::size_t>(std::stoul(chosen)) : 0;
         if (index < 1 || index > hosts.size()) {
-            std::string list = "Which one? (run N)\n";
+            std::string list = Say(Text::ServeWhichOne) + "\n";
             for (std::size_t k = 0; k < hosts.size(); ++k) {
                 list += "  " + std::to_string(k + 1) + " " + hosts[k]->Name +
-                        (hosts[k]->Unloaded ? " (unloaded)" : "") + "\n";
+                        (hosts[k]->Unloaded ? Say(Text::ServeMarkedUnloaded) : std::string()) + "\n";
             }
             Tell(connection, list);
             ShowPlacePrompt(connection);
@@ -63,7 +72,7 @@ void Run(Connection& connection, std::string_view which)
     }
     PlugInHost& host = *hosts.at(index);
     if (host.Unloaded || host.Broken) {
-        Tell(connection, "(" + host.Name + " was unloaded)\n");
+        Tell(connection, Say(Text::ServeWasUnloaded, {host.Name}) + "\n");
         ShowPlacePrompt(connection);
         return;
     }
@@ -73,11 +82,11 @@ void Run(Connection& connection, std::string_view which)
     connection.Prompt.clear();
     if (const std::optional<std::int32_t> inside = host.Queue.Want(connection.Channel)) {
         const std::string user = Handle(Running->Live.At(*inside));
-        Event(Who(connection.Channel) + " waits for " + host.Name + " (" + user + " is using it)");
-        Tell(connection, "waiting: " + user + " is using " + host.Name + "\n");
+        Event(Say(Text::ServeWaits, {Who(connection.Channel), host.Name, user}));
+        Tell(connection, Say(Text::ServeWaiting, {user, host.Name}) + "\n");
         return;
     }
-    Event(Who(connection.Channel) + " runs " + host.Name);
+    Event(Say(Text::ServeRuns, {Who(connection.Channel), host.Name}));
     host.Channel = connection.Channel;
     SetEvent(host.Job);
 }
@@ -104,7 +113,7 @@ void Chat(Connection& from, const std::string& cp932)
 
 void Quit(Connection& connection)
 {
-    Tell(connection, "Goodbye.\n");
+    Tell(connection, Say(Text::ServeGoodbye) + "\n");
     Close(connection);
 }
 
@@ -112,7 +121,7 @@ void Logged(Connection& connection, const std::string& line)
 {
     const Result<std::string> text = Cp932Line(connection, line);
     if (!text.Ok()) {
-        Tell(connection, "(not sent: it " + text.Problem() + "; try again)\n");
+        Tell(connection, Say(Text::NotSentRetry, {text.Problem()}) + "\n");
         ShowPlacePrompt(connection);
         return;
     }
@@ -123,7 +132,7 @@ void Logged(Connection& connection, const std::string& line)
         if (word == "c" || word == "chat") {
             connection.At = Stage::Chat;
             Running->Live.SetActivity(connection.Channel, ChatActivity);
-            Tell(connection, std::string(ChatHelp));
+            Tell(connection, Say(Text::ServeChatHelp, {"/who, /run, /menu, /quit"}) + "\n");
         } else if (word == "w" || word == "who") {
             ListOnline(connection);
         } else if (word == "r" || word == "run") {
@@ -133,7 +142,7 @@ void Logged(Connection& connection, const std::string& line)
             Quit(connection);
             return;
         } else if (!said.empty()) {
-            Tell(connection, std::string(MenuText));
+            Tell(connection, MenuText());
         }
     } else if (word == "/who") {
         ListOnline(connection);
@@ -143,7 +152,7 @@ void Logged(Connection& connection, const std::string& line)
     } else if (word == "/menu") {
         connection.At = Stage::Menu;
         Running->Live.SetActivity(connection.Channel, MenuActivity);
-        Tell(connection, std::string(MenuText));
+        Tell(connection, MenuText());
     } else if (word == "/quit") {
         Quit(connection);
         return;
@@ -155,7 +164,7 @@ void Logged(Connection& connection, const std::string& line)
 
 void AskHandle(Connection& connection)
 {
-    ShowPrompt(connection, "Handle (up to 15 bytes in Shift_JIS: 15 letters, 7 kanji): ");
+    ShowPrompt(connection, Say(Text::ServeAskHandle));
 }
 
 
@@ -166,15 +175,15 @@ void Connected(Connection& connection, Charset charset)
     connection.Out += ProbeCleanup();
     connection.Editor.SetCharset(charset);
     connection.At = Stage::Charset;
-    Event("connect " + connection.Peer + " on CH:" + std::to_string(connection.Channel) + ": terminal " +
-          connection.TerminalType + ", window " +
-          (connection.Width == 0 ? std::string("unknown")
-                                 : std::to_string(connection.Width) + "x" + std::to_string(connection.Height)) +
-          ", " + std::string(CharsetName(charset)));
-    Tell(connection, "Quobrell host simulator: a board of " + std::to_string(Running->Hosts.size()) + " plug-in" +
-                        (Running->Hosts.size() == 1 ? "" : "s") + "\n");
-    Tell(connection, "Charset: " + std::string(CharsetName(charset)) + ". Sample: 日本語のテキスト\n");
-    ShowPrompt(connection, "Enter if the sample reads right, or s for Shift_JIS, u for UTF-8: ");
+    const std::string terminal = connection.TerminalType == "unknown" ? Say(Text::ServeUnknown) : connection.TerminalType;
+    const std::string window = connection.Width == 0
+                                   ? Say(Text::ServeUnknown)
+                                   : std::to_string(connection.Width) + "x" + std::to_string(connection.Height);
+    Event(Say(Text::ServeConnect,
+              {connection.Peer, std::to_string(connection.Channel), terminal, window, CharsetName(charset)}));
+    Tell(connection, Say(Text::ServeGreeting, {SayCount(Text::CountPlugIns, Running->Hosts.size())}) + "\n");
+    TellCharset(connection, charset);
+    ShowPrompt(connection, Say(Text::ServeAskCharset));
 }
 
 void Line(Connection& connection, const std::string& line)
@@ -186,8 +195,8 @@ void Line(Connection& connection, const std::string& line)
         if (sjis || utf8) {
             const Charset chosen = sjis ? Charset::Cp932 : Charset::Utf8;
             connection.Editor.SetCharset(chosen);
-            Tell(connection, "Charset: " + std::string(CharsetName(chosen)) + ". Sample: 日本語のテキスト\n");
-            Event("CH:" + std::to_string(connection.Channel) + " chose " + std::string(CharsetName(chosen)));
+            TellCharset(connection, chosen);
+            Event(Say(Text::ServeChose, {std::to_string(connection.Channel), CharsetName(chosen)}));
         }
         connection.At = Stage::Handle;
         AskHandle(connection);
@@ -198,13 +207,13 @@ void Line(Connection& connection, const std::string& line)
         const Result<std::string> id = handle.Ok() ? Running->Live.Login(connection.Channel, handle.Value())
                                                    : Result<std::string>::Failure(handle.Problem());
         if (!id.Ok()) {
-            Tell(connection, "(" + id.Problem() + ")\n");
+            Tell(connection, Say(Text::ServeHandleRefused, {id.Problem()}) + "\n");
             AskHandle(connection);
             return;
         }
         connection.At = Stage::Menu;
-        Event(Who(connection.Channel) + " logged in (id " + id.Value() + ")");
-        Tell(connection, "Welcome, " + Who(connection.Channel) + " (id " + id.Value() + ").\n" + std::string(MenuText));
+        Event(Say(Text::ServeLoggedIn, {Who(connection.Channel), id.Value()}));
+        Tell(connection, Say(Text::ServeWelcome, {Who(connection.Channel), id.Value()}) + "\n" + MenuText());
         ShowPlacePrompt(connection);
         return;
     }
@@ -217,7 +226,7 @@ void Line(Connection& connection, const std::string& line)
         }
         const Result<std::string> reply = Cp932Line(connection, line);
         if (!reply.Ok()) {
-            Tell(connection, "(not sent: it " + reply.Problem() + "; try again)\n");
+            Tell(connection, Say(Text::NotSentRetry, {reply.Problem()}) + "\n");
             connection.Out += connection.Prompt;
             return;
         }

@@ -157,11 +157,11 @@ Connection* At(std::int32_t channel)
     return found == Running->Connections.end() || found->second->Gone ? nullptr : found->second.get();
 }
 
-void Disconnect(Connection& connection, std::string_view why)
+void Disconnect(Connection& connection, Text why)
 {
     if (!connection.Gone) {
         const bool named = Running->Live.At(connection.Channel) != nullptr;
-        Event(Who(connection.Channel) + (named ? "" : " " + connection.Peer) + " " + std::string(why));
+        Event(Say(why, {Who(connection.Channel) + (named ? "" : " " + connection.Peer)}));
     }
     closesocket(connection.Socket);
     connection.Socket = INVALID_SOCKET;
@@ -191,10 +191,12 @@ void Accept(SOCKET listener)
     const std::string address = std::string(inet_ntoa(peer.sin_addr)) + ":" + std::to_string(ntohs(peer.sin_port));
     const std::optional<std::int32_t> channel = Running->Live.Reserve();
     if (!channel.has_value()) {
-        constexpr std::string_view busy = "All lines are busy: try again later.\r\n";
+        // Its terminal is not asked: the board's charset.
+        std::string busy = Say(Text::ServeBusy) + "\r\n";
+        busy = Running->Settings.DefaultCharset == Charset::Cp932 ? Cp932Characters(busy) : busy;
         send(socket, busy.data(), static_cast<int>(busy.size()), 0);
         closesocket(socket);
-        Event("refused " + address + ": all lines are busy");
+        Event(Say(Text::ServeRefused, {address}));
         return;
     }
     u_long nonBlocking = 1;
@@ -214,7 +216,7 @@ void Read(Connection& connection)
     std::array<char, ReadSize> buffer{};
     const int got = recv(connection.Socket, buffer.data(), static_cast<int>(buffer.size()), 0);
     if (got == 0 || (got < 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
-        Disconnect(connection, "disconnected");
+        Disconnect(connection, Text::ServeDisconnected);
         return;
     }
     if (got < 0) {
@@ -233,7 +235,7 @@ void Write(Connection& connection)
     if (sent > 0) {
         connection.Out.erase(0, static_cast<std::size_t>(sent));
     } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
-        Disconnect(connection, "disconnected");
+        Disconnect(connection, Text::ServeDisconnected);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "rooms.h"
 
 #include "simhost/cp932.h"
+#include "simhost/messages.h"
 
 namespace simhost::serve {
 
@@ -14,7 +15,7 @@ void Event(const std::string& utf8)
 void Trace(const PlugInHost* host, const std::string& call)
 {
     if (Running->Settings.Trace && host != nullptr) {
-        Event("trace: " + host->Name + " on CH:" + std::to_string(host->Channel) + ": " + call);
+        Event(Say(Text::ServeTrace, {host->Name, std::to_string(host->Channel), call}));
     }
 }
 

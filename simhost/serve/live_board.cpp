@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "simhost/messages.h"
+
 namespace simhost::serve {
 
 namespace {
@@ -51,21 +53,20 @@ void LiveBoard::Release(std::int32_t channel)
 Result<std::string> LiveBoard::Login(std::int32_t channel, std::string_view handle)
 {
     if (handle.empty()) {
-        return Result<std::string>::Failure("a handle cannot be empty");
+        return Result<std::string>::Failure(Say(Text::ServeHandleEmpty));
     }
     if (handle.size() > Board::HandleLimit) {
-        return Result<std::string>::Failure("a handle is at most " + std::to_string(Board::HandleLimit) +
-                                            " bytes in Shift_JIS; this one is " + std::to_string(handle.size()));
+        return Result<std::string>::Failure(
+            Say(Text::ServeHandleLong, {std::to_string(Board::HandleLimit), std::to_string(handle.size())}));
     }
     if (handle.front() == ' ' || handle.back() == ' ') {
-        return Result<std::string>::Failure("a handle cannot start or end with a space");
+        return Result<std::string>::Failure(Say(Text::ServeHandleSpace));
     }
     const std::vector<const BoardUser*> online = Online();
     const auto taken = std::find_if(online.begin(), online.end(),
                                     [&](const BoardUser* user) { return user->Handle == handle; });
     if (taken != online.end()) {
-        return Result<std::string>::Failure("that handle is already online (CH:" + std::to_string((*taken)->Channel) +
-                                            ")");
+        return Result<std::string>::Failure(Say(Text::ServeHandleTaken, {std::to_string((*taken)->Channel)}));
     }
     constexpr unsigned idCount = 10000;
     std::string id = std::to_string(nextId_);

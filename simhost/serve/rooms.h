@@ -23,6 +23,7 @@
 #include "live_board.h"
 #include "server.h"
 #include "simhost/host_rules.h"
+#include "simhost/messages.h"
 #include "simhost/plugin.h"
 #include "telnet.h"
 
@@ -133,7 +134,8 @@ void ShowPrompt(Connection& connection, std::string_view utf8);
 void Deliver(Connection& connection, const std::string& utf8Line);
 // The connection on a channel, unless it has gone.
 Connection* At(std::int32_t channel);
-void Disconnect(Connection& connection, std::string_view why);
+// why: a message of the who, said on the console.
+void Disconnect(Connection& connection, Text why);
 void Accept(SOCKET listener);
 void Read(Connection& connection);
 void Write(Connection& connection);

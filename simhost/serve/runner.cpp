@@ -14,6 +14,7 @@
 #include "simhost/host_entries.h"
 #include "simhost/host_rules.h"
 #include "simhost/leave_call.h"
+#include "simhost/messages.h"
 #include "simhost/trace.h"
 
 namespace simhost::serve {
@@ -56,7 +57,7 @@ PlugInHost* Checked(std::size_t entry, std::uint32_t context)
 {
     PlugInHost* host = CallingHost();
     if (host == nullptr) {
-        Event("fault: a plug-in called " + EntryName(entry) + " from a thread that is not its calling thread");
+        Event(Say(Text::ServeFault, {Say(Text::ServeWrongThread, {EntryName(entry)})}));
         return nullptr;
     }
     if (host->Hung) {
@@ -106,8 +107,7 @@ void Judge(PlugInHost& host, const std::optional<Breach>& breach)
     auto& warned = host.Warned.at(static_cast<std::size_t>(breach->Rule));
     if (warned == 0) {
         warned = 1;
-        Event("warning: " + host.Name + " WARN " + std::string(RuleCheck(breach->Rule)) + ": " + breach->What +
-              " (said once)");
+        Event(Say(Text::ServeWarnOnce, {host.Name, std::string(RuleCheck(breach->Rule)) + ": " + breach->What}));
     }
 }
 
@@ -130,7 +130,7 @@ void SendLineCall(std::uint32_t context, const char* text)
     Trace(host, EntryName(Entry::SendLine) + "(context " + HexWord(context) + ", text " +
                     (text == nullptr ? std::string("null") : TraceText(Kept(readable))) + ")");
     if (text == nullptr) {
-        HostFault(*host, EntryName(Entry::SendLine) + " was given a null text");
+        HostFault(*host, Say(Text::NullText, {EntryName(Entry::SendLine)}));
         return;
     }
     if (!SoundText(*host, Entry::SendLine, "text", readable)) {
@@ -159,7 +159,7 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
         Trace(host, EntryName(Entry::InputLine) + "(context " + HexWord(context) + ", prompt " +
                         (prompt == nullptr ? std::string("null") : TraceText(Kept(readable))) + ")");
         if (prompt == nullptr) {
-            HostFault(*host, EntryName(Entry::InputLine) + " was given a null prompt");
+            HostFault(*host, Say(Text::NullPrompt, {EntryName(Entry::InputLine)}));
         } else if (!SoundText(*host, Entry::InputLine, "prompt", readable)) {
             host->Leave = true;
             return nullptr;
@@ -188,8 +188,8 @@ const char* AwaitLine(std::uint32_t context, const char* prompt)
     if (waited == WAIT_TIMEOUT) {
         host->TimedOut = true;
         if (Connection* connection = At(host->Channel)) {
-            Tell(*connection, "\n(no answer in " + std::to_string(Running->Settings.InputTimeoutSeconds) +
-                                 " s: the command ends)\n");
+            Tell(*connection,
+                 "\n" + Say(Text::ServeNoAnswer, {std::to_string(Running->Settings.InputTimeoutSeconds)}) + "\n");
             WakeMain();
         }
     }
@@ -225,7 +225,7 @@ void GetUserDataCall(TUserData* result, std::uint32_t context, std::int32_t chan
         }
         if (result == nullptr) {
             if (host != nullptr) {
-                HostFault(*host, EntryName(Entry::GetUserData) + " was given a null result buffer");
+                HostFault(*host, Say(Text::NullResult, {EntryName(Entry::GetUserData)}));
             }
             return;
         }
@@ -255,7 +255,7 @@ void SendTelegramCall(std::uint32_t context, std::int32_t channel, const char* s
                     (sender == nullptr ? std::string("null") : TraceText(Kept(readableSender))) + ", message " +
                     (message == nullptr ? std::string("null") : TraceText(Kept(readableMessage))) + ")");
     if (sender == nullptr || message == nullptr) {
-        HostFault(*host, EntryName(Entry::SendTelegram) + " was given a null " + (sender == nullptr ? "sender" : "message"));
+        HostFault(*host, Say(sender == nullptr ? Text::NullSender : Text::NullMessage, {EntryName(Entry::SendTelegram)}));
         return;
     }
     if (!SoundText(*host, Entry::SendTelegram, "sender", readableSender) ||
@@ -265,12 +265,12 @@ void SendTelegramCall(std::uint32_t context, std::int32_t channel, const char* s
     const std::string from = Cp932ToUtf8(Kept(readableSender));
     const std::string text = Cp932ToUtf8(Kept(readableMessage));
     const bool online = Running->Live.IsOnline(channel) != 0;
-    Event("telegram " + Who(host->Channel) + " -> " + Who(channel) + " from " + from + ": 「" + text + "」" +
-          (!online                            ? " (not delivered: nobody is online there)"
-           : Running->Live.Background(channel) ? " (a background user)"
-                                                : ""));
+    Event(Say(Text::ServeTelegram, {Who(host->Channel), Who(channel), from, "「" + text + "」",
+                                    !online                            ? Say(Text::ServeNotDelivered)
+                                    : Running->Live.Background(channel) ? Say(Text::ServeBackground)
+                                                                        : std::string()}));
     if (Connection* connection = At(channel)) {
-        Deliver(*connection, "[telegram from " + from + "] " + text);
+        Deliver(*connection, Say(Text::ServeTelegramFrom, {from, text}));
         WakeMain();
     }
 }
@@ -308,8 +308,7 @@ struct ServeServed {
         {
             const Locked locked;
             if (PlugInHost* host = CallingHost()) {
-                HostFault(*host, "the plug-in called " + EntryName(entry) + " (context " + HexWord(context) +
-                                     "), which this host does not provide");
+                HostFault(*host, Say(Text::CalledUnprovided, {EntryName(entry), HexWord(context)}));
             }
         }
         // Its arguments are unknown: the call cannot return.
@@ -366,7 +365,7 @@ void RunCommand(void* argument)
     const void* instance = host.Dll->Create(command.Channel, Record(command.Channel));
     if (instance == nullptr) {
         const Locked locked;
-        HostFault(host, "Create(" + number + ") made no instance for the user on channel " + number);
+        HostFault(host, Say(Text::CreateMadeNone, {number}));
         return;
     }
     command.Created = true;
@@ -400,7 +399,7 @@ std::optional<std::string> OwnTextFault(const PlugInHost& host, const OwnText& o
     }
     const std::string said = std::string(own.Check) + ": " + std::string(own.Export) + "'s text " + fault->Why;
     if (fault->Rule == HostRule::LongText || fault->Rule == HostRule::CutText) {
-        Event("warning: " + host.File.Shown + " WARN " + said);
+        Event(Say(Text::ServeWarn, {host.File.Shown, said}));
         return std::nullopt;
     }
     return "FAIL " + said;
@@ -441,7 +440,7 @@ void UnloadPlugIn(void* argument)
 
 std::string Crash(const PlugInHost& host, std::uint32_t code)
 {
-    return "crashed with exception " + HexWord(code) + check::ExceptionName(code) + " during " + host.Doing;
+    return Say(Text::ServeCrashed, {HexWord(code), check::ExceptionName(code), host.Doing});
 }
 
 // Where the plug-in's user goes after its command, and who goes in next.
@@ -451,8 +450,10 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
     Connection* connection = found == Running->Connections.end() ? nullptr : found->second.get();
     const std::string who = Who(channel);
     if (command.Ended == Ending::Left) {
-        Event(who + (host.TimedOut ? " gave no answer in time" : connection == nullptr || connection->Gone ? " left" : " was stopped") +
-              " inside InputLine of " + host.Name + ": its Call was left, then Free(" + std::to_string(channel) + ")");
+        const Text why = host.TimedOut                                   ? Text::ServeNoAnswerInside
+                         : connection == nullptr || connection->Gone ? Text::ServeLeft
+                                                                     : Text::ServeStoppedInside;
+        Event(Say(Text::ServeInsideInputLine, {Say(why, {who}), host.Name, std::to_string(channel)}));
     }
     host.Channel = -1;
     host.Leave = false;
@@ -474,8 +475,8 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
     if (const std::optional<std::int32_t> next = host.Queue.Finish()) {
         host.Channel = *next;
         if (Connection* waiting = At(*next)) {
-            Event(Who(*next) + " runs " + host.Name);
-            Tell(*waiting, "(your turn: " + host.Name + ")\n");
+            Event(Say(Text::ServeRuns, {Who(*next), host.Name}));
+            Tell(*waiting, Say(Text::ServeYourTurn, {host.Name}) + "\n");
         }
         SetEvent(host.Job);
     }
@@ -484,9 +485,9 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
 
 // The plug-in is gone: everyone inside or waiting goes back, told why.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-void Unload(PlugInHost& host, const std::string& why, std::string_view outcome, std::string_view told)
+void Unload(PlugInHost& host, const std::string& why, const std::string& outcome, Text told)
 {
-    Event("fault: " + host.Name + " (" + host.File.Shown + ") " + why + "; " + std::string(outcome));
+    Event(Say(Text::ServeFault, {Say(Text::ServeGone, {host.Name, host.File.Shown, why, outcome})}));
     for (const std::int32_t channel : host.Queue.Clear()) {
         const auto found = Running->Connections.find(channel);
         if (found == Running->Connections.end()) {
@@ -499,7 +500,7 @@ void Unload(PlugInHost& host, const std::string& why, std::string_view outcome, 
             Running->Connections.erase(found);
             continue;
         }
-        Tell(connection, "(" + host.Name + " " + std::string(told) + ")\n");
+        Tell(connection, Say(told, {host.Name}) + "\n");
         ReturnFromPlugIn(connection);
         ShowPlacePrompt(connection);
     }
@@ -509,7 +510,7 @@ void Unload(PlugInHost& host, const std::string& why, std::string_view outcome, 
 
 void Unload(PlugInHost& host, const std::string& why)
 {
-    Unload(host, why, "it is unloaded", "broke the host's rules and was unloaded");
+    Unload(host, why, Say(Text::ServeUnloaded), Text::ServeBrokeRules);
 }
 
 
@@ -524,9 +525,8 @@ void Watchdog(PlugInHost& host, DWORD now)
     // A thread cannot be ended safely (it may hold a lock of the process's
     // own): it is left where it hangs, its plug-in no longer offered.
     host.Hung = true;
-    Unload(host, check::HungWords(host.Doing, limit),
-           "it is set aside, not unloaded: its thread is left where it hangs until the board closes",
-           "hung and was set aside");
+    Unload(host, check::HungWords(host.Doing, limit), Say(Text::ServeSetAside, {Say(Text::ServeThreadLeft)}),
+           Text::ServeHungAside);
 }
 
 void ReturnFromPlugIn(Connection& connection)
@@ -595,7 +595,7 @@ DWORD WINAPI PlugInThread(void* argument)
     code = CallCatching(&UnloadPlugIn, &host, AnyException);
     if (code != 0) {
         const Locked locked;
-        Event("fault: " + host.Name + " " + Crash(host, code));
+        Event(Say(Text::ServeFault, {host.Name + " " + Crash(host, code)}));
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "rooms.h"
 #include "simhost/check/harness/child_verdict.h"
 #include "simhost/cp932.h"
+#include "simhost/messages.h"
 #include "simhost/options.h"
 
 namespace simhost::serve {
@@ -64,8 +65,8 @@ DWORD Tend()
         }
         const DWORD idle = Running->Settings.IdleSeconds * 1000U;
         if ((c.At == Stage::Charset || c.At == Stage::Handle) && now - c.LastInput >= idle) {
-            Tell(c, "\n(no login in " + std::to_string(Running->Settings.IdleSeconds) + " s: goodbye)\n");
-            Event("CH:" + std::to_string(c.Channel) + " " + c.Peer + " timed out before logging in");
+            Tell(c, "\n" + Say(Text::ServeNoLogin, {std::to_string(Running->Settings.IdleSeconds)}) + "\n");
+            Event(Say(Text::ServeTimedOut, {"CH:" + std::to_string(c.Channel) + " " + c.Peer}));
             Close(c);
         }
         if (c.Out.size() > OutputLimit || (c.At == Stage::Closing && c.Out.empty())) {
@@ -73,7 +74,7 @@ DWORD Tend()
         }
     }
     for (Connection* c : ending) {
-        Disconnect(*c, c->At == Stage::Closing ? "left" : "was dropped: it read nothing of what it was sent");
+        Disconnect(*c, c->At == Stage::Closing ? Text::ServeLeft : Text::ServeDropped);
     }
     return next;
 }
@@ -84,9 +85,9 @@ void Stop()
 {
     {
         const Locked locked;
-        Event("closing: Ctrl+C");
+        Event(Say(Text::ServeClosing));
         for (auto& [channel, connection] : Running->Connections) {
-            Tell(*connection, "\n(the board is closing: goodbye)\n");
+            Tell(*connection, "\n" + Say(Text::ServeBoardClosing) + "\n");
         }
         for (const auto& host : Running->Hosts) {
             host->Stopping = true;
@@ -98,15 +99,15 @@ void Stop()
     std::string hung;
     for (const auto& host : Running->Hosts) {
         if (host->Hung) {
-            hung += ", but " + host->Name + ", whose thread hangs";
+            hung += Say(Text::ServeButHung, {host->Name});
             // Its code still runs: the DLL stays mapped until the process ends.
             [[maybe_unused]] const PlugIn* kept = host->Dll.release();
             continue;
         }
         if (host->Thread != nullptr && WaitForSingleObject(host->Thread, StopWaitMilliseconds) == WAIT_TIMEOUT) {
             const Locked locked;
-            Event("fault: " + host->Name + " did not return within " + std::to_string(StopWaitMilliseconds / 1000) +
-                  " s during " + host->Doing + ": not unloaded");
+            Event(Say(Text::ServeFault, {Say(Text::ServeNotReturned, {host->Name, std::to_string(StopWaitMilliseconds / 1000),
+                                                                      host->Doing})}));
         }
     }
     const Locked locked;
@@ -122,14 +123,14 @@ void Stop()
         }
     }
     Running->Connections.clear();
-    Event("closed: every instance freed, every plug-in unloaded" + hung);
+    Event(Say(Text::ServeClosed, {hung}));
 }
 
 SOCKET Listen(const ServeSettings& settings, Terminal& console, std::uint16_t& port)
 {
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET) {
-        console.Complain("cannot open a socket: Winsock error " + std::to_string(WSAGetLastError()));
+        console.Complain(Say(Text::ServeNoSocket, {std::to_string(WSAGetLastError())}));
         return INVALID_SOCKET;
     }
     // No other program may take the port from under the board.
@@ -144,8 +145,8 @@ SOCKET Listen(const ServeSettings& settings, Terminal& console, std::uint16_t& p
     if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, backlog) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        console.Complain("cannot listen on " + settings.Address + ":" + std::to_string(settings.Port) +
-                         ": Winsock error " + std::to_string(WSAGetLastError()));
+        console.Complain(Say(Text::ServeCannotListen, {settings.Address + ":" + std::to_string(settings.Port),
+                                                       std::to_string(WSAGetLastError())}));
         closesocket(listener);
         return INVALID_SOCKET;
     }
@@ -182,7 +183,7 @@ bool StartPlugIns(Terminal& console)
         }
         started.Thread = CreateThread(nullptr, 0, &PlugInThread, &started, 0, &started.ThreadId);
         if (started.Thread == nullptr) {
-            console.Complain("cannot start a thread for " + file.Shown);
+            console.Complain(Say(Text::ServeNoThread, {file.Shown}));
             return false;
         }
         const DWORD limit = Running->Settings.HangSeconds * 1000U;
@@ -190,16 +191,15 @@ bool StartPlugIns(Terminal& console)
             const Locked locked;
             // Left where it hangs, as the watchdog leaves one.
             started.Hung = true;
-            console.Complain("cannot load the plug-in \"" + file.Shown + "\": " +
-                             check::HungWords(started.Doing, limit));
+            console.Complain(Say(Text::CannotLoad, {file.Shown, check::HungWords(started.Doing, limit)}));
             return false;
         }
         if (!started.LoadProblem.empty()) {
-            console.Complain("cannot load the plug-in \"" + file.Shown + "\": " + started.LoadProblem);
+            console.Complain(Say(Text::CannotLoad, {file.Shown, started.LoadProblem}));
             WaitForSingleObject(started.Thread, INFINITE);
             return false;
         }
-        Event("plug-in " + started.Name + ": " + file.Shown);
+        Event(Say(Text::ServePlugIn, {started.Name, file.Shown}));
     }
     return true;
 }
@@ -306,9 +306,9 @@ int ServeWith(Server& server)
     }
     SetConsoleCtrlHandler(&ConsoleControl, TRUE);
     if (settings.Address != "127.0.0.1") {
-        Event("note: listening on " + settings.Address + ", open to the network beyond this computer");
+        Event(Say(Text::ServeOpenNetwork, {settings.Address}));
     }
-    Event("listening on " + settings.Address + ":" + std::to_string(port) + " (Ctrl+C ends the board)");
+    Event(Say(Text::ServeListening, {settings.Address + ":" + std::to_string(port)}));
     Loop(listener);
     closesocket(listener);
     Stop();
@@ -322,14 +322,13 @@ int ServeWith(Server& server)
 int Serve(const ServeSettings& settings, Terminal& console)
 {
     if (inet_addr(settings.Address.c_str()) == INADDR_NONE) {
-        console.Complain("--listen " + QuotedText(settings.Address) +
-                         " is not an IPv4 address such as 0.0.0.0 (see --help)");
+        console.Complain(Say(Text::SeeHelp, {Say(Text::ServeNotIpv4, {QuotedText(settings.Address)})}));
         return NothingRan;
     }
     WSADATA winsock{};
     constexpr WORD version = MAKEWORD(2, 2);
     if (WSAStartup(version, &winsock) != 0) {
-        console.Complain("cannot start Winsock 2.2");
+        console.Complain(Say(Text::ServeNoWinsock));
         return CannotServe;
     }
     Server server;

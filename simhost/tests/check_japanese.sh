@@ -4,9 +4,9 @@
 # file and path and of a reply, the host's faults in a run, and the
 # checker's last line; every line within 80 columns. Without --lang and with
 # --lang en the lines are the same English ones.
-# Usage: check_japanese.sh WINE_RUN PREFIX SIMHOST DLL WRONG_CONTEXT_DLL UNEXPECTED_ENTRY_DLL INSTALL_OVERRUN_DLL
+# Usage: check_japanese.sh WINE_RUN PREFIX SIMHOST DLL WRONG_CONTEXT_DLL UNEXPECTED_ENTRY_DLL INSTALL_OVERRUN_DLL CRASH_DLL
 set -uo pipefail
-wine_run=$1 prefix=$2 simhost=$3 dll=$4 wrong_context=$5 unexpected_entry=$6 install_overrun=$7
+wine_run=$1 prefix=$2 simhost=$3 dll=$4 wrong_context=$5 unexpected_entry=$6 install_overrun=$7 crash=$8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/problems.sh
@@ -102,6 +102,20 @@ refused 1 'simhost: プラグインが、このホストにない entry 5 を呼
   --lang ja --dll "$unexpected_entry" --channel 3 --message hi
 refused 1 'simhost: InstallInformation が導入レコードの 204 バイトの先まで書き込みました' \
   --lang ja --dll "$install_overrun" --channel 3 --message hi
+
+# The run's own crash, where only the addresses vary.
+sim --lang ja --dll "$crash" --channel 3 --message hi </dev/null >/dev/null 2>"$work/err"
+status=$?
+[[ $status == 1 && $(cat "$work/err") == 'simhost: 実行が止まりました: Call(3) の途中、0x'*' (simhost_misbehaving_CRASH.dll+0x'*') で例外 0xc0000005' ]] ||
+  problem "--lang ja, a crash in Call: status $status, said: $(cat "$work/err")"
+
+# --charset refused in either language, English as before.
+while IFS=$'\t' read -r lang want; do
+  refused 2 "$want" --lang "$lang" --serve 0 --charset latin1
+done <<'END'
+ja	simhost: --charset "latin1" は utf-8 か cp932 で指定します（--help を参照）
+en	simhost: --charset "latin1" is neither utf-8 nor cp932 (see --help)
+END
 
 # --help in Japanese is simhost/help-ja.txt, in English help.txt.
 for lang_file in ja:help-ja.txt en:help.txt; do

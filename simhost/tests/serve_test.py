@@ -8,6 +8,7 @@ Usage: serve_test.py CASE WINE_RUN PREFIX SIMHOST DLL CRASHING_DLL RULE_BREAKING
 FOLDER, which holds it and the DLL)
 """
 import os
+import re
 import random
 import signal
 import socket
@@ -31,7 +32,8 @@ class Board:
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
             start_new_session=True, cwd=folder)
         threading.Thread(target=self._read, daemon=True).start()
-        line = self.wait_line("listening on 127.0.0.1:")
+        # "listening on 127.0.0.1:N", or in Japanese "127.0.0.1:N で待ち受けています".
+        line = self.wait_line("127.0.0.1:")
         self.port = int(line.split("127.0.0.1:")[1].split()[0])
 
     def _read(self):
@@ -348,6 +350,74 @@ def texts_are_judged_as_the_checker_judges_them(board, _):
     users[1].until("[telegram from User2] fine")
 
 
+# A --lang ja board: the sysop's console lines, whole, with the checker's
+# words of a crash kept English; its frame words never English.
+JAPANESE_CONSOLE = [
+    r"127\.0\.0\.1:\d+ で待ち受けています（Ctrl\+C で掲示板を閉じます）",
+    r"接続 127\.0\.0\.1:\d+（CH:0）: 端末 不明、ウィンドウ 不明、UTF-8",
+    r"接続 127\.0\.0\.1:\d+（CH:1）: 端末 不明、ウィンドウ 不明、シフト JIS（コードページ 932）",
+    r"CH:0 Taro がログインしました（id U\d{4}）",
+    r"CH:1 花子 がログインしました（id U\d{4}）",
+    r"CH:0 Taro が Quobrell を実行します",
+    r"電報 CH:0 Taro -> CH:1 花子（差出人 Taro）: 「やあ」",
+    r"異常: \S+ \(.*simhost_misbehaving_CRASH\.dll\) Call\(0\) の途中で例外 0xc0000005 \(access violation\) が起きました。"
+    r"アンロードしました",
+    r"掲示板を閉じます: Ctrl\+C",
+    r"CH:1 花子 を止めました（Quobrell の InputLine の途中）: Call を抜けて Free\(1\)",
+    r"閉じました: インスタンスをすべて解放し、プラグインをアンロードしました",
+]
+ENGLISH_FRAMES = ("listening", "connect ", "refused ", "plug-in ", "fault:", "warning:", "closing:", "closed:")
+
+
+def a_japanese_board_speaks_the_sysops_language(board, _):
+    taro = Client(board)
+    for said in ("Quobrell ホスト シミュレータ: プラグイン 2 個の掲示板\r\n", "文字コード: UTF-8。見本: 日本語のテキスト\r\n",
+                 "見本が正しく読めれば Enter、シフト JIS なら s、UTF-8 なら u: "):
+        taro.until(said)
+    taro.line("")
+    taro.until("ハンドル名（シフト JIS で 15 バイトまで: 英数字 15 字、漢字 7 字）: ")
+    taro.line("Taro")
+    taro.until("ようこそ、CH:0 Taro さん（id U")
+    taro.until("メニュー: c = チャット、w = 接続中の人、r = プラグインを実行、q = 終了\r\nmenu> ")
+    hanako = Client(board, "cp932")
+    hanako.until("見本が正しく読めれば Enter")
+    hanako.line("")
+    # "ハンドル名（" in code page 932, as the terminal is sent it.
+    hanako.until(bytes.fromhex("83 6e 83 93 83 68 83 8b 96 bc 81 69"))
+    hanako.line("能勢の表計算係AB")
+    hanako.until("（ハンドル名はシフト JIS で 15 バイトまでです。これは 16 バイトです）")
+    hanako.line("花子")
+    hanako.until("menu> ")
+    hanako.line("c")
+    hanako.until("chat> ")
+    taro.line("c")
+    taro.until("チャット中です。入力した文はここにいる全員に届きます。/who, /run, /menu, /quit\r\n")
+    taro.line("/run 1")
+    taro.until("？>")
+    taro.line("やあ")
+    hanako.until("[Taro からの電報] やあ")
+    taro.until("chat> ")
+    taro.line("/run 2")
+    taro.until("chat> ")
+    board.wait_line("アンロードしました")
+    hanako.line("/run 2")
+    hanako.until("はアンロードされています）")
+    taro.line("/who")
+    taro.until("接続中:\r\n  CH:0 Taro")
+    hanako.line("/run 1")
+    hanako.until("？>")
+    status = board.ctrl_c()
+    taro.until("（掲示板を閉じます。さようなら）")
+    # The same in code page 932.
+    hanako.until(bytes.fromhex("81 69 8c 66 8e a6 94 c2 82 f0 95 c2 82 b6 82 dc 82 b7 81 42 82 b3 82 e6 82 a4 82 c8 82 e7 81 6a"))
+    board.wait_line("閉じました: ")
+    assert status == 0, status
+    for wanted in JAPANESE_CONSOLE:
+        assert any(re.fullmatch(wanted, line) for line in board.lines), f"no line {wanted!r}; console:\n" + "\n".join(board.lines)
+    english = [line for line in board.lines if line.startswith(ENGLISH_FRAMES)]
+    assert not english, english
+
+
 CASES = {
     f.__name__: (f, options) for f, options in [
         (three_users_chat_and_a_telegram_reaches_the_others, []),
@@ -363,6 +433,7 @@ CASES = {
         (a_hanging_plug_in_is_set_aside_and_the_others_go_on, ["@CALL_HANGS"]),
         (texts_are_judged_as_the_checker_judges_them, [f"@{name}" for name, _, _ in TEXT_CASES]),
         (a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody, ["@USER_DATA_SHORT"]),
+        (a_japanese_board_speaks_the_sysops_language, ["--lang", "ja", "@CRASH"]),
     ]
 }
 
