@@ -180,6 +180,15 @@ public:
         for (std::size_t place = 0; place < PlansAhead; ++place) {
             PlanFor(place);
         }
+        // A rule whose own check does not run is judged in the process that
+        // broke it, or a check chosen alone would pass on a breach it saw.
+        for (const HostRuleCheck& rule : HostRuleChecks) {
+            const auto row = std::find_if(table.begin(), table.end(),
+                                          [&](const CheckRow& r) { return r.Name == rule.Check; });
+            if (row == table.end() || chosen[static_cast<std::size_t>(row - table.begin())].What != Chosen::Run) {
+                ruleHeld_[std::string(rule.Check)] = true;
+            }
+        }
     }
 
     // Without every export no check runs the plug-in, nor judges its calls:
@@ -335,7 +344,7 @@ private:
     // with that row's place.
     std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> breaches_;
     // The checks of the host entries' rules on every channel run so far,
-    // and whether they held.
+    // and whether they held; those not run count as held.
     std::map<std::string, bool, std::less<>> ruleHeld_;
     AlignmentReruns reruns_;
     bool callsMade_ = false;
