@@ -18,6 +18,9 @@ namespace simhost::check {
 // What is stepped: the eight exports, in the host's table's order, and the
 // DLL's entry point as FreeLibrary calls it.
 inline constexpr std::size_t SteppedEntries = PluginExports.size() + 1;
+inline constexpr std::size_t EntryPointStepped = PluginExports.size();
+// The COVER word for a part of the plan this Windows cannot step, and why.
+inline constexpr std::string_view UnsteppedWord = "unstepped";
 [[nodiscard]] std::string_view SteppedEntryName(std::size_t entry);
 
 // Offsets from the image's base, as in the file.

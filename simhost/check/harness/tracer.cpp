@@ -386,12 +386,23 @@ AttachTrace::AttachTrace(const std::wstring& path, std::uint32_t preferredBase, 
     const auto add = ntdll == nullptr ? nullptr
                                       : reinterpret_cast<Register>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
                                             reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrRegisterDllNotification")));
+    // The NOTE must not let a figure without DllMain pass for a whole one.
+    const bool attachPlanned = (plan.Exports & (1U << EntryPointStepped)) != 0;
     if (add == nullptr) {
+        if (attachPlanned) {
+            ToChecker(Message::Cover, std::string(UnsteppedWord) +
+                                          " DllMain's attach: this Windows has no LdrRegisterDllNotification "
+                                          "(Windows Vista on)");
+        }
         return;
     }
     Watch = {path, preferredBase, plan, false};
     if (add(0, &OnDllLoaded, nullptr, &cookie_) != 0) {
         cookie_ = nullptr;
+        if (attachPlanned) {
+            ToChecker(Message::Cover,
+                      std::string(UnsteppedWord) + " DllMain's attach: LdrRegisterDllNotification refused");
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <numeric>
 
+#include <nlohmann/json.hpp>
+
 #include "simhost/little_endian.h"
 
 namespace simhost::check {
@@ -227,6 +229,8 @@ void CoverageTally::Take(const std::vector<std::string>& said)
         const auto [word, rest] = Split(line);
         if (word == "none" && !measured_) {
             why_ = std::string(rest);
+        } else if (word == UnsteppedWord) {
+            unstepped_ = std::string(rest);
         } else if (word == "code") {
             TakeCode(rest);
             reached.fill(CoverageMap(all_.Start(), all_.Size()));
@@ -364,6 +368,9 @@ std::string CoverageTally::Summary() const
             first = false;
         }
     }
+    if (!unstepped_.empty()) {
+        text += "; not stepped: " + unstepped_;
+    }
     const std::vector<CodeRange> gaps = CodeGaps(GapsShown);
     if (!gaps.empty()) {
         text += "; largest never reached:";
@@ -395,7 +402,11 @@ std::string CoverageTally::Json() const
             first = false;
         }
     }
-    json += "},\"never_reached\":[";
+    json += "}";
+    if (!unstepped_.empty()) {
+        json += ",\"not_stepped\":" + nlohmann::json(unstepped_).dump();
+    }
+    json += ",\"never_reached\":[";
     const std::vector<CodeRange> gaps = CodeGaps(GapsShown * 3);
     for (std::size_t k = 0; k < gaps.size(); ++k) {
         json += std::string(k == 0 ? "" : ",") + "{\"address\":" + std::to_string(preferredBase_ + gaps[k].Start) +

@@ -76,6 +76,7 @@ private:
     std::uint32_t known_ = 0;  // exports whose entry is known, a bit each
     bool measured_ = false;
     std::string why_;  // why nothing was measured
+    std::string unstepped_;  // what was planned but cannot be stepped here, and why
     std::uint32_t preferredBase_ = 0;
     CoverageMap all_;
     std::array<CoverageMap, SteppedEntries> byExport_;

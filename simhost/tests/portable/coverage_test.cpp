@@ -172,6 +172,20 @@ TEST(SimhostCoverage, TheBudgetIsSteeredByWhatIsNewAndTheNoteSaysWhatWasReached)
     none.Take({"none this Windows has no AddVectoredExceptionHandler (Windows XP on)"});
     EXPECT_EQ(none.NextPlan(), "");
     EXPECT_EQ(none.Summary(), "coverage not measured: this Windows has no AddVectoredExceptionHandler (Windows XP on)");
+
+    // Where DllMain's attach cannot be stepped, the figure says it lacks it.
+    CoverageTally withoutAttach(3, file);
+    withoutAttach.Take({"unstepped DllMain's attach: this Windows has no LdrRegisterDllNotification (Windows Vista on)",
+                        "code 268435456 4096 64", "export Call 4096", "reached Call 1 5 1000+10"});
+    EXPECT_NE(withoutAttach.Summary().find("by export: Call 16; not stepped: DllMain's attach: this Windows has no "
+                                           "LdrRegisterDllNotification (Windows Vista on); largest never reached"),
+              std::string::npos)
+        << withoutAttach.Summary();
+    EXPECT_NE(withoutAttach.Json().find("\"not_stepped\":\"DllMain's attach: this Windows has no "
+                                        "LdrRegisterDllNotification (Windows Vista on)\""),
+              std::string::npos)
+        << withoutAttach.Json();
+    EXPECT_EQ(tally.Json().find("not_stepped"), std::string::npos);
 }
 
 }  // namespace
