@@ -32,6 +32,9 @@ std::vector<ReplyText> ReplySet(const std::vector<std::string>& onlineNames, con
     // "はい" ends in a double-byte character; "表示" holds 0x5C as a trail byte.
     set.push_back({"\x82\xCD\x82\xA2", "a double-byte end"});
     set.push_back({"\x95\x5C\x8E\xA6", "0x5C as a trail byte"});
+    // Japanese across the 100th byte, where a message kept to 100 bytes is
+    // cut: "表" at bytes 99 and 100, its trail byte 0x5C.
+    set.push_back({Long(99) + "\x95\x5C\x8E\xA6\x82\xCD\x82\xA2", "a double-byte character across byte 100"});
     add(own, [](const std::string& reply) { return ReplyText{reply, "the author's"}; });
     return set;
 }
