@@ -2,7 +2,8 @@
 # scripts/demo as a person uses it: a whole run on the built-in board with
 # the output piped; at a terminal (tmux, the keys a person presses) a reply
 # edited, a long one wrapped, Ctrl+Z and fg, Ctrl+C, Ctrl+D with the output
-# redirected; the one-line reasons of runs that cannot go ahead.
+# redirected; the one-line reasons of runs that cannot go ahead; the help
+# in English and Japanese, by --lang and the locale.
 # Usage: tests/demo/check_demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
