@@ -2,7 +2,8 @@
 # scripts/demo as a person uses it: a whole run on the built-in board with
 # the output piped; at a terminal (tmux, the keys a person presses) a reply
 # edited, a long one wrapped, Ctrl+Z and fg, Ctrl+C, Ctrl+D with the output
-# redirected; the one-line reasons of runs that cannot go ahead.
+# redirected; the one-line reasons of runs that cannot go ahead; the help
+# in English and Japanese, by --lang and the locale.
 # Usage: tests/demo/check_demo.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -348,6 +349,59 @@ for help in --help -h; do
   [[ $("$demo" "$help" </dev/null | head -1) == "Usage: scripts/demo [options]" ]] ||
     problem "scripts/demo $help: $("$demo" "$help" </dev/null 2>&1 | head -1)"
 done
+
+# The help in the person's language, before anything is built: the first
+# --lang of ja or en, else LC_ALL, then LC_MESSAGES, then LANG (the POSIX
+# order, an empty one unset). The simulator's text of that language, then
+# the script's paragraph in it, each line within 80 columns; both
+# paragraphs name the same paths and figures.
+help_in() {  # LANGUAGE SETTINGS ARGUMENTS: a problem unless the help is so
+  local want=$1 settings=$2 arguments=$3 file=help.txt status
+  [[ $want == en ]] || file=help-$want.txt
+  # shellcheck disable=SC2086 # the settings and the arguments are words
+  env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE $settings "$root/scripts/demo" $arguments \
+    </dev/null >"$work/help" 2>/dev/null
+  status=$?
+  sed 's|@PROGRAM@|scripts/demo|g' "$root/simhost/$file" >"$work/simulator"
+  local length
+  length=$(wc -l <"$work/simulator")
+  tail -n +$((length + 1)) "$work/help" >"$work/paragraph-$want"
+  if ((status != 0)) || ! cmp -s "$work/simulator" <(head -n "$length" "$work/help") ||
+    [[ $(head -1 "$work/paragraph-$want") != "" || $(wc -l <"$work/paragraph-$want") -lt 5 ]]; then
+    problem "$settings scripts/demo $arguments: status $status, not simhost/$file and a paragraph: $(head -1 "$work/help")"
+  fi
+  local wide
+  wide=$(wider_than_80 <"$work/help")
+  [[ -z $wide ]] || problem "$settings scripts/demo $arguments: help lines wider than 80 columns: $wide"
+}
+while IFS='|' read -r want settings arguments; do
+  help_in "$want" "$settings" "$arguments"
+done <<'END'
+en|LANG=C.UTF-8|--help
+ja|LANG=ja_JP.UTF-8|--help
+ja|LANG=ja_JP.UTF-8|-h
+ja|LANG=ja|-h
+ja|LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=en_US.UTF-8|--help
+ja|LC_ALL=ja_JP.eucJP LC_MESSAGES=C LANG=C|--help
+en|LC_ALL=en_US.UTF-8 LC_MESSAGES=ja_JP.UTF-8 LANG=ja_JP.UTF-8|--help
+en|LC_MESSAGES=C LANG=ja_JP.UTF-8|-h
+en|LANG=jv_ID.UTF-8|--help
+en||--help
+en|LANG=ja_JP.UTF-8|--lang en --help
+en|LANG=ja_JP.UTF-8|--help --lang=en
+ja|LANG=C.UTF-8|--lang=ja -h
+ja|LANG=C.UTF-8|--lang xx --channel 3 -h --lang ja
+ja|LANG=ja_JP.UTF-8|--message --lang -h
+en|LANG=ja_JP.UTF-8|--message --lang --lang en -h
+END
+# The paragraph's paths and figures the same in either language.
+facts() { grep -oE '[A-Za-z0-9_.+/-]*[0-9/+][A-Za-z0-9_.+/-]*' "$1" | sort -u; }
+if ! diff <(facts "$work/paragraph-en") <(facts "$work/paragraph-ja") >"$work/diff"; then
+  problem "the help's paragraph names other paths or figures in Japanese (English <, Japanese >):"
+  cat "$work/diff" >&2
+fi
+grep -q '[^ -~]' "$work/paragraph-en" && problem "the English help's paragraph is not all ASCII"
+grep -q '。' "$work/paragraph-ja" || problem "the Japanese help's paragraph has no Japanese sentence"
 
 # A value that looks like an option is the value of the option before it,
 # by the simulator's table: never the help, whatever the option.

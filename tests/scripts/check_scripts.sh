@@ -33,19 +33,20 @@ for script in "$root"/scripts/*; do
   grep -qE "^$name +" <<<"$cases" || problem "scripts/$name has no row in $0"
 done
 
-# The copy: scripts/ and the simulator's help and table of options, which
-# scripts/demo reads.
+# The copy: scripts/ and the simulator's help in both languages and table
+# of options, which scripts/demo reads.
 copy=$work/tree
 mkdir -p "$copy/simhost"
 cp -a "$root/scripts" "$copy/"
-cp "$root/simhost/help.txt" "$root/simhost/options.tsv" "$copy/simhost/"
+cp "$root/simhost/help.txt" "$root/simhost/help-ja.txt" "$root/simhost/options.tsv" "$copy/simhost/"
 before=$(cd "$copy" && find . | sort)
 
-# Runs a script of the copy; leaves its status, output and time (ms).
+# Runs a script of the copy, in English whatever the user's language (the
+# texts expected here are English); leaves its status, output and time (ms).
 run() {
   local start end
   start=$(date +%s%N)
-  (cd "$copy" && timeout 10 "$@" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$copy" && LC_ALL=C.UTF-8 timeout 10 "$@" </dev/null >"$work/out" 2>"$work/err")
   status=$?
   end=$(date +%s%N)
   took=$(((end - start) / 1000000))
