@@ -18,6 +18,7 @@
 #include "host.h"
 #include "leave_call.h"
 #include "messages.h"
+#include "option_table.h"
 #include "options.h"
 #include "plugin.h"
 #include "serve/server.h"
@@ -317,15 +318,9 @@ int RunServe(const Options& options, Terminal& terminal)
 // refused for another option is said in it too.
 Language FirstLanguage(const std::vector<std::string>& arguments)
 {
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        const std::optional<Language> given =
-            argument.starts_with("--lang=")          ? LanguageNamed(std::string_view(argument).substr(7))
-            : argument == "--lang" && at + 1 < arguments.size() ? LanguageNamed(arguments[at + 1])
-                                                                 : std::nullopt;
-        if (given.has_value()) {
-            return *given;
-        }
+    const std::optional<std::string> named = FirstValueOf(SimulatorOptions(), arguments, "--lang");
+    if (const std::optional<Language> given = named.has_value() ? LanguageNamed(*named) : std::nullopt) {
+        return *given;
     }
     return PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE ? Language::Japanese : Language::English;
 }

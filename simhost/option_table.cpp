@@ -170,6 +170,30 @@ const OptionTable& SimulatorOptions()
     return table;
 }
 
+std::optional<std::string> FirstValueOf(const OptionTable& table, const std::vector<std::string>& arguments,
+                                        std::string_view name)
+{
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        const std::size_t equals = argument.find('=');
+        const OptionRow* row = Find(table, argument.substr(0, equals));
+        if (row == nullptr || row->Value == ValueKind::None) {
+            continue;
+        }
+        std::optional<std::string> value;
+        if (equals != std::string_view::npos) {
+            value = std::string(argument.substr(equals + 1));
+        } else if (at + 1 < arguments.size() &&
+                   (row->Value == ValueKind::Required || arguments[at + 1].substr(0, 1) != "-")) {
+            value = arguments[++at];
+        }
+        if (argument.substr(0, equals) == name && value.has_value()) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
 Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<std::string>& arguments)
 {
     CommandLine line{std::string(DefaultMode), {}};

@@ -52,4 +52,10 @@ struct CommandLine {
 // that mode lets it repeat.
 [[nodiscard]] Result<CommandLine> ReadCommandLine(const OptionTable& table, const std::vector<std::string>& arguments);
 
+// The value of the first `name` on a command line, read as ReadCommandLine
+// reads values, but going on past what it would refuse: for what must be
+// known before the line is judged (the language its refusal is said in).
+[[nodiscard]] std::optional<std::string> FirstValueOf(const OptionTable& table, const std::vector<std::string>& arguments,
+                                                      std::string_view name);
+
 }  // namespace simhost

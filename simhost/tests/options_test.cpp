@@ -224,6 +224,22 @@ TEST(SimhostOptionTable, ReadsEachKindOfOptionByItsRow)
     }
 }
 
+TEST(SimhostOptionTable, FindsAnOptionsValueBeforeTheLineIsJudged)
+{
+    const Result<OptionTable> table = ReadOptionTable(ServerTable);
+    ASSERT_TRUE(table.Ok()) << table.Problem();
+    const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
+        {{"--dll", "--idle", "--idle", "5"}, "5"},  // the first --idle is --dll's value
+        {{"--idle=7", "--idle", "5"}, "7"},
+        {{"--bogus", "x", "--idle", "5", "--serve", "--serve"}, "5"},  // past what the line would refuse
+        {{"--serve", "--idle"}, std::nullopt},
+        {{"--trace", "--dll", "x"}, std::nullopt},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        EXPECT_EQ(FirstValueOf(table.Value(), arguments, "--idle"), expected) << ::testing::PrintToString(arguments);
+    }
+}
+
 TEST(SimhostOptionTable, RefusesARowThatIsNotOne)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {
