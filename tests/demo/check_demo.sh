@@ -102,7 +102,11 @@ fi
 # 2. At a terminal: an interactive shell in tmux, each command typed into
 # it as a person would, its status read from the next command.
 "${tmux[@]}" new-session -d -x 80 -y 50 "cd '$root' && LC_ALL=C.UTF-8 PS1='$ ' bash --norc -i"
-screen() { "${tmux[@]}" capture-pane -p "$@" -t 0 2>/dev/null | sed 's/ *$//'; }
+# The rebuild notice is for a person, shown only when a build with nothing
+# to do outlasts 2 s, as it may on a loaded machine: no step judges it.
+screen() {
+  "${tmux[@]}" capture-pane -p "$@" -t 0 2>/dev/null | sed 's/ *$//' | grep -vx 'scripts/demo: rebuilding what changed…'
+}
 keys() { "${tmux[@]}" send-keys -t 0 "$@"; }
 typed() { keys -l "$1"; }
 wait_for() {  # a pattern on the screen, for up to 30 s
