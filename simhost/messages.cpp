@@ -206,6 +206,13 @@ constexpr std::array Table{
     Message{Text::ServeNoWinsock, "cannot start Winsock 2.2", "Winsock 2.2 を開始できません", {}},
     Message{Text::ServeNoSocket, "cannot open a socket: Winsock error %1", "ソケットを開けません: Winsock エラー %1", {}},
     Message{Text::ServeCannotListen, "cannot listen on %1: Winsock error %2", "%1 で待ち受けできません: Winsock エラー %2", {}},
+    Message{Text::ServeLoaderHeld,
+            "the board does not start: a plug-in that hangs while Windows loads it holds Windows' loader lock, "
+            "which loading or unloading any other plug-in and the program's own end wait for; it ends at once, "
+            "unloading nothing",
+            "掲示板を開始しません: Windows が読み込む途中で止まったプラグインが Windows のローダーのロックを持ったままで、"
+            "ほかのプラグインの読み込みと解放、プログラムの終了がすべてそれを待つためです。何もアンロードせずにすぐ終了します",
+            {}},
     Message{Text::ServeNoThread, "cannot start a thread for %1", "%1 のスレッドを開始できません", {}},
     Message{Text::ServePlugIn, "plug-in %1: %2", "プラグイン %1: %2", {}},
     Message{Text::ServeOpenNetwork, "note: listening on %1, open to the network beyond this computer", "注意: %1 で待ち受けます。このコンピュータの外からも接続できます", {}},
@@ -233,7 +240,7 @@ constexpr std::array Table{
     Message{Text::ServeWarn, "warning: %1 WARN %2", "警告: %1 WARN %2", {}},
     Message{Text::ServeFault, "fault: %1", "異常: %1", {}},
     Message{Text::ServeWrongThread, "a plug-in called %1 from a thread that is not its calling thread", "プラグインが、呼び出し用でないスレッドから %1 を呼びました", {}},
-    Message{Text::ServeCrashed, "crashed with exception %1%2 during %3", "%3 の途中で例外 %1%2 が起きました", {}},
+    Message{Text::ServeCrashed, "crashed with exception %1%2 at %3 during %4", "%4 の途中、%3 で例外 %1%2 が起きました", {}},
     Message{Text::ServeGone, "%1 (%2) %3; %4", "%1 (%2) %3。%4", {}},
     Message{Text::ServeUnloaded, "it is unloaded", "アンロードしました", {}},
     Message{Text::ServeSetAside, "it is set aside, not unloaded%1", "アンロードせずに外しました%1", {}},
@@ -268,6 +275,7 @@ constexpr std::array Table{
     Message{Text::ServeYourTurn, "(your turn: %1)", "（%1 の順番が来ました）", {}},
     Message{Text::ServeTelegramFrom, "[telegram from %1] %2", "[%1 からの電報] %2", {}},
     Message{Text::ServeBrokeRules, "(%1 broke the host's rules and was unloaded)", "（%1 はホストの決まりを破ったのでアンロードしました）", {}},
+    Message{Text::ServeCrashedUnloaded, "(%1 %2 and was unloaded)", "（%1 は %2。アンロードしました）", {}},
     Message{Text::ServeHungAside, "(%1 hung and was set aside)", "（%1 は止まったので外しました）", {}},
     Message{Text::ServeNoAnswer, "(no answer in %1 s: the command ends)", "（%1 秒間入力がないので、コマンドを終わります）", {}},
     Message{Text::ServeNoLogin, "(no login in %1 s: goodbye)", "（%1 秒間ログインがないので切断します）", {}},
