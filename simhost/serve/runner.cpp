@@ -551,7 +551,7 @@ DWORD WINAPI PlugInThread(void* argument)
     std::uintptr_t where = 0;
     std::uint32_t code = CallCatching(&LoadPlugIn, &host, AnyException, where);
     if (code != 0) {
-        host.LoadProblem = Crash(host, code, where);
+        host.LoadProblem = Say(Text::CannotLoad, {host.File.Shown, Crash(host, code, where)});
     }
     bool broken = false;
     {

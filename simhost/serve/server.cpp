@@ -85,7 +85,10 @@ void Stop()
 {
     {
         const Locked locked;
-        Event(Say(Text::ServeClosing));
+        // Not when a plug-in that cannot be loaded ends it.
+        if (Running->StopAsked != 0) {
+            Event(Say(Text::ServeClosing));
+        }
         for (auto& [channel, connection] : Running->Connections) {
             Tell(*connection, "\n" + Say(Text::ServeBoardClosing) + "\n");
         }
@@ -201,7 +204,7 @@ Started StartPlugIns(Terminal& console)
             return Started::LoaderHeld;
         }
         if (!started.LoadProblem.empty()) {
-            console.Complain(Say(Text::CannotLoad, {file.Shown, started.LoadProblem}));
+            console.Complain(started.LoadProblem);
             WaitForSingleObject(started.Thread, INFINITE);
             return Started::NotAll;
         }

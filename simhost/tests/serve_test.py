@@ -264,22 +264,41 @@ def a_crashing_plug_in_is_unloaded_and_the_others_go_on(board, _):
     hanako.telegram("after", taro, plugin=1)
 
 
-def a_plug_in_hanging_in_dllmain_stops_the_board_saying_why(board, _):
-    # Connected while the plug-ins load (the port is open by the first):
-    # let go when the board ends, not held.
+def refused_at_start(board, said, unloaded):
+    """A plug-in the board cannot load, after Quobrell: each of `said` in a
+    line of the console, status 1, a user who connected while the plug-ins
+    loaded let go; Quobrell `unloaded` (the board closed), or not."""
+    # The port is open by the first plug-in's load.
     board.wait_line("plug-in Quobrell: ")
-    early = socket.create_connection(("127.0.0.1", board.port), timeout=PATIENCE)
-    board.wait_line('DLLMAIN_HANGS.dll": hung: loading had neither returned nor called the host after 10 s', 30)
-    board.wait_line("simhost: the board does not start: a plug-in that hangs while Windows loads it holds")
+    try:
+        early = socket.create_connection(("127.0.0.1", board.port), timeout=PATIENCE)
+    except ConnectionRefusedError:
+        early = None  # the board had already ended
+    for part in said:
+        board.wait_line(part, 30)
     status = board.process.wait(timeout=PATIENCE)
     assert status == 1, status
     try:
-        assert early.recv(4096) == b""
+        assert early is None or early.recv(4096) == b""
     except ConnectionResetError:
         pass
-    # Nothing claims a Ctrl+C, an unloading or a close that did not happen.
+    assert sum("cannot load the plug-in" in line for line in board.lines) == 1, board.lines
+    # No Ctrl+C was pressed, and nothing was unloaded that was not.
+    closed = ["closed: every instance freed, every plug-in unloaded"] if unloaded else []
     claims = [line for line in board.lines if line.startswith(("closing:", "closed:", "fault:", "listening"))]
-    assert not claims, board.lines
+    assert claims == closed, board.lines
+
+
+def a_plug_in_hanging_in_dllmain_stops_the_board_saying_why(board, _):
+    # Windows' loader lock stays held: nothing can be unloaded, the program
+    # cannot end as usual.
+    refused_at_start(board, ['DLLMAIN_HANGS.dll": hung: loading had neither returned nor called the host after 10 s',
+                             "simhost: the board does not start: a plug-in that hangs while Windows loads it holds "
+                             "Windows' loader lock"], unloaded=False)
+
+
+def a_plug_in_windows_cannot_load_stops_the_board_saying_why(board, _):
+    refused_at_start(board, ['X86_64.dll": it is a 64-bit Windows DLL (x86-64)'], unloaded=True)
 
 
 def trace_shows_every_call_of_each_user(board, _):
@@ -456,12 +475,14 @@ CASES = {
         (texts_are_judged_as_the_checker_judges_them, [f"@{name}" for name, _, _ in TEXT_CASES]),
         (a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody, ["@USER_DATA_SHORT"]),
         (a_plug_in_hanging_in_dllmain_stops_the_board_saying_why, ["@DLLMAIN_HANGS"]),
+        (a_plug_in_windows_cannot_load_stops_the_board_saying_why, ["@X86_64"]),
         (a_japanese_board_speaks_the_sysops_language, ["--lang", "ja", "@CRASH"]),
     ]
 }
 
 
-NEVER_LISTENING = {a_plug_in_hanging_in_dllmain_stops_the_board_saying_why}
+NEVER_LISTENING = {a_plug_in_hanging_in_dllmain_stops_the_board_saying_why,
+                   a_plug_in_windows_cannot_load_stops_the_board_saying_why}
 
 
 def free_port():
