@@ -206,13 +206,8 @@ constexpr std::array Table{
     Message{Text::ServeNoWinsock, "cannot start Winsock 2.2", "Winsock 2.2 を開始できません", {}},
     Message{Text::ServeNoSocket, "cannot open a socket: Winsock error %1", "ソケットを開けません: Winsock エラー %1", {}},
     Message{Text::ServeCannotListen, "cannot listen on %1: Winsock error %2", "%1 で待ち受けできません: Winsock エラー %2", {}},
-    Message{Text::ServeLoaderHeld,
-            "the board does not start: a plug-in that hangs while Windows loads it holds Windows' loader lock, "
-            "which loading or unloading any other plug-in and the program's own end wait for; it ends at once, "
-            "unloading nothing",
-            "掲示板を開始しません: Windows が読み込む途中で止まったプラグインが Windows のローダーのロックを持ったままで、"
-            "ほかのプラグインの読み込みと解放、プログラムの終了がすべてそれを待つためです。何もアンロードせずにすぐ終了します",
-            {}},
+    Message{Text::ServeLoaderHeld, "the board cannot start: the hung load holds Windows' loader lock",
+            "掲示板を開始できません: 読み込みがローダーのロックを握ったまま止まっています", {}},
     Message{Text::ServeNoThread, "cannot start a thread for %1", "%1 のスレッドを開始できません", {}},
     Message{Text::ServePlugIn, "plug-in %1: %2", "プラグイン %1: %2", {}},
     Message{Text::ServeOpenNetwork, "note: listening on %1, open to the network beyond this computer", "注意: %1 で待ち受けます。このコンピュータの外からも接続できます", {}},

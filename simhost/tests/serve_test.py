@@ -293,8 +293,8 @@ def a_plug_in_hanging_in_dllmain_stops_the_board_saying_why(board, _):
     # Windows' loader lock stays held: nothing can be unloaded, the program
     # cannot end as usual.
     refused_at_start(board, ['DLLMAIN_HANGS.dll": hung: loading had neither returned nor called the host after 10 s',
-                             "simhost: the board does not start: a plug-in that hangs while Windows loads it holds "
-                             "Windows' loader lock"], unloaded=False)
+                             "simhost: the board cannot start: the hung load holds Windows' loader lock"],
+                     unloaded=False)
 
 
 def a_plug_in_windows_cannot_load_stops_the_board_saying_why(board, _):
