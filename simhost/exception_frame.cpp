@@ -16,7 +16,7 @@ struct CatchingFrame {
     std::uint32_t Resume;  // where the catch continues
     std::uint32_t Ebp;
     std::uint32_t Code;  // the one caught, or AnyException
-    std::uintptr_t* Where;  // where the caught one was raised; may be null
+    const void** Where;  // where the caught one was raised; may be null
 };
 static_assert(offsetof(CatchingFrame, Resume) == 8);
 static_assert(offsetof(CatchingFrame, Ebp) == 12);
@@ -38,7 +38,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl SimhostCatchingHandler(EXCEPTION_RECORD
         return ExceptionContinueSearch;
     }
     if (catching->Where != nullptr) {
-        *catching->Where = reinterpret_cast<std::uintptr_t>(record->ExceptionAddress);
+        *catching->Where = record->ExceptionAddress;
     }
     context->Esp = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(frame));
     context->Ebp = catching->Ebp;
@@ -81,14 +81,14 @@ simhost_catching_resume:
 )");
 
 extern "C" std::uint32_t SimhostCallCatching(void (*function)(void*), void* argument, std::uint32_t code,
-                                             std::uintptr_t* where);
+                                             const void** where);
 
 std::uint32_t simhost::CallCatching(void (*function)(void*), void* argument, std::uint32_t code)
 {
     return SimhostCallCatching(function, argument, code, nullptr);
 }
 
-std::uint32_t simhost::CallCatching(void (*function)(void*), void* argument, std::uint32_t code, std::uintptr_t& where)
+std::uint32_t simhost::CallCatching(void (*function)(void*), void* argument, std::uint32_t code, const void*& where)
 {
     return SimhostCallCatching(function, argument, code, &where);
 }

@@ -17,6 +17,6 @@ inline constexpr std::uint32_t AnyException = 0;
 [[nodiscard]] std::uint32_t CallCatching(void (*function)(void*), void* argument, std::uint32_t code);
 // The same, with the address the caught exception was raised at in `where`.
 [[nodiscard]] std::uint32_t CallCatching(void (*function)(void*), void* argument, std::uint32_t code,
-                                         std::uintptr_t& where);
+                                         const void*& where);
 
 }  // namespace simhost

@@ -441,10 +441,9 @@ void UnloadPlugIn(void* argument)
 
 // The checker's words: the exception, the module and offset it was raised
 // at, the call it ended.
-std::string Crash(const PlugInHost& host, std::uint32_t code, std::uintptr_t where)
+std::string Crash(const PlugInHost& host, std::uint32_t code, const void* where)
 {
-    return Say(Text::ServeCrashed, {HexWord(code), check::ExceptionName(code),
-                                    CrashPlace(reinterpret_cast<const void*>(where)), host.Doing});
+    return Say(Text::ServeCrashed, {HexWord(code), check::ExceptionName(code), CrashPlace(where), host.Doing});
 }
 
 // Where the plug-in's user goes after its command, and who goes in next.
@@ -548,7 +547,7 @@ void ReturnFromPlugIn(Connection& connection)
 DWORD WINAPI PlugInThread(void* argument)
 {
     auto& host = *static_cast<PlugInHost*>(argument);
-    std::uintptr_t where = 0;
+    const void* where = nullptr;
     std::uint32_t code = CallCatching(&LoadPlugIn, &host, AnyException, where);
     if (code != 0) {
         host.LoadProblem = Say(Text::CannotLoad, {host.File.Shown, Crash(host, code, where)});
