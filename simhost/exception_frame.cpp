@@ -16,11 +16,13 @@ struct CatchingFrame {
     std::uint32_t Resume;  // where the catch continues
     std::uint32_t Ebp;
     std::uint32_t Code;  // the one caught, or AnyException
+    const void** Where;  // where the caught one was raised; may be null
 };
 static_assert(offsetof(CatchingFrame, Resume) == 8);
 static_assert(offsetof(CatchingFrame, Ebp) == 12);
 static_assert(offsetof(CatchingFrame, Code) == 16);
-static_assert(sizeof(CatchingFrame) == 20);
+static_assert(offsetof(CatchingFrame, Where) == 20);
+static_assert(sizeof(CatchingFrame) == 24);
 
 }  // namespace
 
@@ -35,6 +37,9 @@ extern "C" EXCEPTION_DISPOSITION __cdecl SimhostCatchingHandler(EXCEPTION_RECORD
         (catching->Code != simhost::AnyException && record->ExceptionCode != catching->Code)) {
         return ExceptionContinueSearch;
     }
+    if (catching->Where != nullptr) {
+        *catching->Where = record->ExceptionAddress;
+    }
     context->Esp = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(frame));
     context->Ebp = catching->Ebp;
     context->Eip = catching->Resume;
@@ -42,7 +47,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl SimhostCatchingHandler(EXCEPTION_RECORD
     return ExceptionContinueExecution;
 }
 
-// cdecl (function, argument, code) -> exception code or 0. The resume point
+// cdecl (function, argument, code, where) -> exception code or 0. The resume point
 // finds the frame at ESP, unlinks it and restores what it saved.
 asm(R"(
     .text
@@ -53,6 +58,7 @@ _SimhostCallCatching:
     pushl %ebx
     pushl %esi
     pushl %edi
+    pushl 20(%ebp)
     pushl 16(%ebp)
     pushl %ebp
     pushl $simhost_catching_resume
@@ -66,7 +72,7 @@ _SimhostCallCatching:
 simhost_catching_resume:
     movl (%esp), %ecx
     movl %ecx, %fs:0
-    addl $20, %esp
+    addl $24, %esp
     popl %edi
     popl %esi
     popl %ebx
@@ -74,9 +80,15 @@ simhost_catching_resume:
     ret
 )");
 
-extern "C" std::uint32_t SimhostCallCatching(void (*function)(void*), void* argument, std::uint32_t code);
+extern "C" std::uint32_t SimhostCallCatching(void (*function)(void*), void* argument, std::uint32_t code,
+                                             const void** where);
 
 std::uint32_t simhost::CallCatching(void (*function)(void*), void* argument, std::uint32_t code)
 {
-    return SimhostCallCatching(function, argument, code);
+    return SimhostCallCatching(function, argument, code, nullptr);
+}
+
+std::uint32_t simhost::CallCatching(void (*function)(void*), void* argument, std::uint32_t code, const void*& where)
+{
+    return SimhostCallCatching(function, argument, code, &where);
 }

@@ -15,5 +15,8 @@ inline constexpr std::uint32_t AnyException = 0;
 // ended it: only `code`, or any with AnyException. Others go on to the
 // handlers further out.
 [[nodiscard]] std::uint32_t CallCatching(void (*function)(void*), void* argument, std::uint32_t code);
+// The same, with the address the caught exception was raised at in `where`.
+[[nodiscard]] std::uint32_t CallCatching(void (*function)(void*), void* argument, std::uint32_t code,
+                                         const void*& where);
 
 }  // namespace simhost

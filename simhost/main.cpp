@@ -13,6 +13,7 @@
 #include "simhost/check/checks.h"
 #include "console.h"
 #include "cp932.h"
+#include "crash_place.h"
 #include "dll_path.h"
 #include "files.h"
 #include "host.h"
@@ -36,30 +37,6 @@ std::string& Doing()
     return doing;
 }
 
-
-// " (Quobrell.dll+0x00001234)" for an address inside a loaded module: a
-// module is one allocation, whose base is its handle.
-std::string ModuleAt(const void* address)
-{
-    MEMORY_BASIC_INFORMATION region{};
-    if (VirtualQuery(address, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT ||
-        region.Type != MEM_IMAGE) {
-        return {};
-    }
-    auto* module = static_cast<HMODULE>(region.AllocationBase);
-    std::array<wchar_t, MAX_PATH> path{};
-    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size()) {
-        return {};
-    }
-    std::wstring_view name(path.data(), length);
-    name.remove_prefix(name.find_last_of(L"\\/") == std::wstring_view::npos ? 0 : name.find_last_of(L"\\/") + 1);
-    bool valid = false;
-    return " (" + Utf16ToUtf8(name, valid) + "+" +
-           HexWord(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                              reinterpret_cast<std::uintptr_t>(module))) +
-           ")";
-}
 
 // The exit status of a crash of this program's own: the checker's is not
 // that of a plug-in that broke.

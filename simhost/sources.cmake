@@ -1,7 +1,7 @@
 # The simulator's sources, for the program (simhost/program/) and for the
 # tests' build of its logic (simhost/CMakeLists.txt).
 set(SIMHOST_LOGIC_SOURCES board.cpp console.cpp cp932.cpp files.cpp exception_frame.cpp host.cpp host_rules.cpp leave_call.cpp numbers.cpp option_table.cpp options.cpp trace.cpp)
-set(SIMHOST_PROGRAM_SOURCES dll_path.cpp main.cpp plugin.cpp serve/server.cpp serve/connection.cpp serve/console.cpp
+set(SIMHOST_PROGRAM_SOURCES crash_place.cpp dll_path.cpp main.cpp plugin.cpp serve/server.cpp serve/connection.cpp serve/console.cpp
   serve/runner.cpp serve/chat_board.cpp)
 # The checker (check/, its layers in check/LAYERS.md), by folder. Its
 # portable folders are plain C++ without <windows.h>, built and tested for

@@ -83,8 +83,9 @@ struct PlugInHost {
     bool Hung = false;
     // A hazard said on the console, once a rule.
     std::array<std::uint8_t, static_cast<std::size_t>(HostRule::Count)> Warned{};
-    std::string LoadProblem;
+    std::string LoadProblem;  // whole, naming the plug-in
     std::string Fault;
+    bool Crashed = false;  // its first fault was a crash, not a rule broken
     std::string Doing;  // under the lock: the watchdog reads it
     std::string Reply;  // NUL-ended, the host's until its next call
     // What IsOnline answered for each channel within the export call now running.

@@ -9,6 +9,7 @@
 #include "simhost/check/harness/child_verdict.h"
 #include "simhost/check/harness/guarded.h"
 #include "simhost/cp932.h"
+#include "simhost/crash_place.h"
 #include "simhost/exception_frame.h"
 #include "simhost/host.h"
 #include "simhost/host_entries.h"
@@ -438,9 +439,11 @@ void UnloadPlugIn(void* argument)
     static_cast<PlugInHost*>(argument)->Dll.reset();
 }
 
-std::string Crash(const PlugInHost& host, std::uint32_t code)
+// The checker's words: the exception, the module and offset it was raised
+// at, the call it ended.
+std::string Crash(const PlugInHost& host, std::uint32_t code, const void* where)
 {
-    return Say(Text::ServeCrashed, {HexWord(code), check::ExceptionName(code), host.Doing});
+    return Say(Text::ServeCrashed, {HexWord(code), check::ExceptionName(code), CrashPlace(where), host.Doing});
 }
 
 // Where the plug-in's user goes after its command, and who goes in next.
@@ -485,7 +488,7 @@ void AfterCommand(PlugInHost& host, std::int32_t channel, const Command& command
 
 // The plug-in is gone: everyone inside or waiting goes back, told why.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-void Unload(PlugInHost& host, const std::string& why, const std::string& outcome, Text told)
+void Unload(PlugInHost& host, const std::string& why, const std::string& outcome, const std::string& told)
 {
     Event(Say(Text::ServeFault, {Say(Text::ServeGone, {host.Name, host.File.Shown, why, outcome})}));
     for (const std::int32_t channel : host.Queue.Clear()) {
@@ -500,7 +503,7 @@ void Unload(PlugInHost& host, const std::string& why, const std::string& outcome
             Running->Connections.erase(found);
             continue;
         }
-        Tell(connection, Say(told, {host.Name}) + "\n");
+        Tell(connection, told + "\n");
         ReturnFromPlugIn(connection);
         ShowPlacePrompt(connection);
     }
@@ -508,9 +511,11 @@ void Unload(PlugInHost& host, const std::string& why, const std::string& outcome
     WakeMain();
 }
 
+// Its users are told what its first fault was: a crash, or a rule broken.
 void Unload(PlugInHost& host, const std::string& why)
 {
-    Unload(host, why, Say(Text::ServeUnloaded), Text::ServeBrokeRules);
+    Unload(host, why, Say(Text::ServeUnloaded),
+           host.Crashed ? Say(Text::ServeCrashedUnloaded, {host.Name, why}) : Say(Text::ServeBrokeRules, {host.Name}));
 }
 
 
@@ -526,7 +531,7 @@ void Watchdog(PlugInHost& host, DWORD now)
     // own): it is left where it hangs, its plug-in no longer offered.
     host.Hung = true;
     Unload(host, check::HungWords(host.Doing, limit), Say(Text::ServeSetAside, {Say(Text::ServeThreadLeft)}),
-           Text::ServeHungAside);
+           Say(Text::ServeHungAside, {host.Name}));
 }
 
 void ReturnFromPlugIn(Connection& connection)
@@ -542,9 +547,10 @@ void ReturnFromPlugIn(Connection& connection)
 DWORD WINAPI PlugInThread(void* argument)
 {
     auto& host = *static_cast<PlugInHost*>(argument);
-    std::uint32_t code = CallCatching(&LoadPlugIn, &host, AnyException);
+    const void* where = nullptr;
+    std::uint32_t code = CallCatching(&LoadPlugIn, &host, AnyException, where);
     if (code != 0) {
-        host.LoadProblem = Crash(host, code);
+        host.LoadProblem = Say(Text::CannotLoad, {host.File.Shown, Crash(host, code, where)});
     }
     bool broken = false;
     {
@@ -572,7 +578,7 @@ DWORD WINAPI PlugInThread(void* argument)
             continue;
         }
         Command command{&host, channel};
-        code = CallCatching(&RunCommand, &command, AnyException);
+        code = CallCatching(&RunCommand, &command, AnyException, where);
         const Locked locked;
         host.Busy = false;
         if (host.Hung) {
@@ -580,7 +586,8 @@ DWORD WINAPI PlugInThread(void* argument)
             return 0;
         }
         if (code != 0) {
-            HostFault(host, Crash(host, code));
+            host.Crashed = host.Fault.empty();
+            HostFault(host, Crash(host, code, where));
         }
         AfterCommand(host, channel, command);
         if (host.Broken) {
@@ -592,10 +599,10 @@ DWORD WINAPI PlugInThread(void* argument)
         }
     }
     Begin(host, "FreeLibrary()");
-    code = CallCatching(&UnloadPlugIn, &host, AnyException);
+    code = CallCatching(&UnloadPlugIn, &host, AnyException, where);
     if (code != 0) {
         const Locked locked;
-        Event(Say(Text::ServeFault, {host.Name + " " + Crash(host, code)}));
+        Event(Say(Text::ServeFault, {host.Name + " " + Crash(host, code, where)}));
     }
     return 0;
 }

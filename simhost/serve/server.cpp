@@ -85,7 +85,10 @@ void Stop()
 {
     {
         const Locked locked;
-        Event(Say(Text::ServeClosing));
+        // Not when a plug-in that cannot be loaded ends it.
+        if (Running->StopAsked != 0) {
+            Event(Say(Text::ServeClosing));
+        }
         for (auto& [channel, connection] : Running->Connections) {
             Tell(*connection, "\n" + Say(Text::ServeBoardClosing) + "\n");
         }
@@ -168,7 +171,13 @@ bool OpenWake()
            ioctlsocket(Running->Wake, static_cast<long>(FIONBIO), &nonBlocking) == 0;  // NOLINT(google-runtime-int)
 }
 
-bool StartPlugIns(Terminal& console)
+enum class Started { All, NotAll, LoaderHeld };
+
+// Loaded one after another, each within the time a call may take. One whose
+// load hangs (its DllMain never returns) holds Windows' loader lock for
+// good: no other DLL can be loaded or freed, no thread start, the process
+// not end; so the board cannot start, and says so.
+Started StartPlugIns(Terminal& console)
 {
     for (const PlugInFile& file : Running->Settings.PlugIns) {
         auto host = std::make_unique<PlugInHost>();
@@ -184,24 +193,24 @@ bool StartPlugIns(Terminal& console)
         started.Thread = CreateThread(nullptr, 0, &PlugInThread, &started, 0, &started.ThreadId);
         if (started.Thread == nullptr) {
             console.Complain(Say(Text::ServeNoThread, {file.Shown}));
-            return false;
+            return Started::NotAll;
         }
         const DWORD limit = Running->Settings.HangSeconds * 1000U;
         if (WaitForSingleObject(started.Loaded, limit == 0 ? INFINITE : limit) == WAIT_TIMEOUT) {
             const Locked locked;
-            // Left where it hangs, as the watchdog leaves one.
             started.Hung = true;
             console.Complain(Say(Text::CannotLoad, {file.Shown, check::HungWords(started.Doing, limit)}));
-            return false;
+            console.Complain(Say(Text::ServeLoaderHeld));
+            return Started::LoaderHeld;
         }
         if (!started.LoadProblem.empty()) {
-            console.Complain(Say(Text::CannotLoad, {file.Shown, started.LoadProblem}));
+            console.Complain(started.LoadProblem);
             WaitForSingleObject(started.Thread, INFINITE);
-            return false;
+            return Started::NotAll;
         }
         Event(Say(Text::ServePlugIn, {started.Name, file.Shown}));
     }
-    return true;
+    return Started::All;
 }
 
 // The fd_set macros, once each.
@@ -300,7 +309,12 @@ int ServeWith(Server& server)
     if (listener == INVALID_SOCKET || !OpenWake()) {
         return CannotServe;
     }
-    if (!StartPlugIns(console)) {
+    const Started started = StartPlugIns(console);
+    if (started == Started::LoaderHeld) {
+        // Every way out but this one waits for the loader lock.
+        TerminateProcess(GetCurrentProcess(), RunFailed);
+    }
+    if (started != Started::All) {
         Stop();
         return RunFailed;
     }

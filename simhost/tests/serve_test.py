@@ -24,17 +24,19 @@ PATIENCE = 20  # seconds for anything the board is expected to do
 class Board:
     """The server, its console lines read as they come."""
 
-    def __init__(self, wine_run, prefix, simhost, *options, folder=None):
+    def __init__(self, wine_run, prefix, simhost, *options, folder=None, port=0):
         self.lines = []
         self.seen = threading.Condition()
         self.process = subprocess.Popen(
-            [wine_run, prefix, simhost, "--serve", "0", *options],
+            [wine_run, prefix, simhost, "--serve", str(port), *options],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
             start_new_session=True, cwd=folder)
         threading.Thread(target=self._read, daemon=True).start()
-        # "listening on 127.0.0.1:N", or in Japanese "127.0.0.1:N で待ち受けています".
-        line = self.wait_line("127.0.0.1:")
-        self.port = int(line.split("127.0.0.1:")[1].split()[0])
+        self.port = port
+        if port == 0:
+            # "listening on 127.0.0.1:N", or in Japanese "127.0.0.1:N で待ち受けています".
+            line = self.wait_line("127.0.0.1:")
+            self.port = int(line.split("127.0.0.1:")[1].split()[0])
 
     def _read(self):
         for raw in self.process.stdout:
@@ -105,20 +107,38 @@ class Client:
         seen, self.data = self.data[:at], self.data[at:]
         return seen
 
-    def login(self, handle, chat=True):
+    def login(self, handle):
+        """Takes the charset offered, logs in and goes into the chat."""
         self.until("Shift_JIS, u for UTF-8: ")
         self.line("")
         self.until("Handle")
         self.line(handle)
         self.until("menu> ")
-        if chat:
-            self.line("c")
-            self.until("chat> ")
+        self.line("c")
+        self.until("chat> ")
+        self.handle = handle
         return self
+
+    def telegram(self, text, *others, plugin=""):
+        """Runs Quobrell (plug-in `plugin` of the list, else the first) and
+        answers its prompt with `text`, which must then reach each of
+        `others` as a telegram from this user."""
+        self.line(f"/run {plugin}".rstrip())
+        self.until("？>")
+        self.line(text)
+        for user in others:
+            user.until(f"[telegram from {self.handle}] {text}")
+
+
+def users(board, *handles):
+    """Users logged in one after another, in the chat, on channels 0, 1, ...;
+    a handle given as (handle, charset) is a terminal of that charset."""
+    return [Client(board, *([] if isinstance(handle, str) else [handle[1]])).login(
+                handle if isinstance(handle, str) else handle[0]) for handle in handles]
 
 
 def three_users_chat_and_a_telegram_reaches_the_others(board, _):
-    taro, hanako, jiro = Client(board).login("Taro"), Client(board, "cp932").login("花子"), Client(board).login("Jiro")
+    taro, hanako, jiro = users(board, "Taro", ("花子", "cp932"), "Jiro")
     board.wait_line("CH:1 花子 logged in")
     taro.line("hello all")
     hanako.until("[Taro] hello all".encode("cp932"))
@@ -137,7 +157,7 @@ def three_users_chat_and_a_telegram_reaches_the_others(board, _):
 
 
 def a_second_run_waits_then_goes(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run")
     taro.until("？>")
     hanako.line("/run")
@@ -156,7 +176,7 @@ def a_second_run_waits_then_goes(board, _):
 
 
 def a_user_leaving_inside_input_line_is_let_go(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run")
     taro.until("？>")
     hanako.line("/run")
@@ -166,7 +186,7 @@ def a_user_leaving_inside_input_line_is_let_go(board, _):
     hanako.until("？>")
     hanako.line("still here")
     hanako.until("[telegram from Hanako] still here")
-    Client(board).login("Taro")  # the handle and channel are free again
+    users(board, "Taro")  # the handle and channel are free again
     board.wait_line("CH:0 Taro logged in")
 
 
@@ -185,15 +205,14 @@ def the_101st_is_refused(board, _):
     board.wait_line("all lines are busy")
     clients[42].socket.close()
     board.wait_line("CH:42 127.0.0.1:")
-    again = Client(board).login("Late")
+    again, = users(board, "Late")
     board.wait_line("CH:42 Late logged in")
     again.line("/who")
     again.until("CH:42 Late")
 
 
 def bad_bytes_and_floods_change_nothing_for_others(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
-    rogue = Client(board).login("Rogue")
+    taro, hanako, rogue = users(board, "Taro", "Hanako", "Rogue")
     rng = random.Random(29)
     rogue.send(bytes(rng.randrange(256) for _ in range(200000)))
     rogue.send(bytes([IAC, 250, 24]) + b"A" * 100000)  # a subnegotiation without end
@@ -204,15 +223,12 @@ def bad_bytes_and_floods_change_nothing_for_others(board, _):
     half.socket.close()
     taro.line("still fine")
     hanako.until("[Taro] still fine")
-    hanako.line("/run")
-    hanako.until("？>")
-    hanako.line("ok")
-    taro.until("[telegram from Hanako] ok")
+    hanako.telegram("ok", taro)
     assert board.process.poll() is None
 
 
 def ctrl_c_ends_it_cleanly(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run")
     taro.until("？>")
     status = board.ctrl_c()
@@ -224,7 +240,7 @@ def ctrl_c_ends_it_cleanly(board, _):
 
 
 def input_line_times_out(board, _):
-    taro = Client(board).login("Taro")
+    taro, = users(board, "Taro")
     taro.line("/run")
     taro.until("？>")
     taro.until("(no answer in 2 s: the command ends)")
@@ -233,24 +249,61 @@ def input_line_times_out(board, _):
 
 
 def a_crashing_plug_in_is_unloaded_and_the_others_go_on(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run 2")
-    taro.until("chat> ")
-    board.wait_line("crashed with exception 0xc0000005 (access violation) during Call(0); it is unloaded")
+    # A crash, told as the checker words it: the exception, where, the call.
+    crash = r"crashed with exception 0xc0000005 \(access violation\) at simhost_misbehaving_CRASH\.dll\+0x[0-9a-f]{8} " \
+            r"during Call\(0\)"
+    told = taro.until("chat> ").decode()
+    assert re.search(r"\(Misbehaving " + crash + r" and was unloaded\)\r\n", told), told
+    assert "rules" not in told, told
+    line = board.wait_line("fault: Misbehaving ")
+    assert re.fullmatch(r"fault: Misbehaving \(\S+\) " + crash + "; it is unloaded", line), line
     hanako.line("/run 2")
     hanako.until("was unloaded")
-    hanako.line("/run 1")
-    hanako.until("？>")
-    hanako.line("after")
-    taro.until("[telegram from Hanako] after")
+    hanako.telegram("after", taro, plugin=1)
+
+
+def refused_at_start(board, said, unloaded):
+    """A plug-in the board cannot load, after Quobrell: each of `said` in a
+    line of the console, status 1, a user who connected while the plug-ins
+    loaded let go; Quobrell `unloaded` (the board closed), or not."""
+    # The port is open by the first plug-in's load.
+    board.wait_line("plug-in Quobrell: ")
+    try:
+        early = socket.create_connection(("127.0.0.1", board.port), timeout=PATIENCE)
+    except ConnectionRefusedError:
+        early = None  # the board had already ended
+    for part in said:
+        board.wait_line(part, 30)
+    status = board.process.wait(timeout=PATIENCE)
+    assert status == 1, status
+    try:
+        assert early is None or early.recv(4096) == b""
+    except ConnectionResetError:
+        pass
+    assert sum("cannot load the plug-in" in line for line in board.lines) == 1, board.lines
+    # No Ctrl+C was pressed, and nothing was unloaded that was not.
+    closed = ["closed: every instance freed, every plug-in unloaded"] if unloaded else []
+    claims = [line for line in board.lines if line.startswith(("closing:", "closed:", "fault:", "listening"))]
+    assert claims == closed, board.lines
+
+
+def a_plug_in_hanging_in_dllmain_stops_the_board_saying_why(board, _):
+    # Windows' loader lock stays held: nothing can be unloaded, the program
+    # cannot end as usual.
+    refused_at_start(board, ['DLLMAIN_HANGS.dll": hung: loading had neither returned nor called the host after 10 s',
+                             "simhost: the board cannot start: the hung load holds Windows' loader lock"],
+                     unloaded=False)
+
+
+def a_plug_in_windows_cannot_load_stops_the_board_saying_why(board, _):
+    refused_at_start(board, ['X86_64.dll": it is a 64-bit Windows DLL (x86-64)'], unloaded=True)
 
 
 def trace_shows_every_call_of_each_user(board, _):
-    taro = Client(board).login("Taro")
-    taro.line("/run")
-    taro.until("？>")
-    taro.line("x")
-    taro.until("[telegram from Taro] x")
+    taro, = users(board, "Taro")
+    taro.telegram("x", taro)
     for call in ("trace: Quobrell on CH:0: Create(0, record)",
                  "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 0) -> 1",
                  "trace: Quobrell on CH:0: entry 12 IsOnline(context 0x5a0c0000, channel 1) -> 0",
@@ -260,21 +313,18 @@ def trace_shows_every_call_of_each_user(board, _):
 
 
 def a_rule_breaking_plug_in_is_named_in_the_checkers_words(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run 3")
     taro.until("hello\r\n?")
     taro.line("x")
     taro.until("broke the host's rules and was unloaded")
     board.wait_line("FAIL host.is_online_asked_first: entry 17 SendTelegram was called for channel 0 during "
                     "Call(0) without asking IsOnline for it first; it is unloaded")
-    hanako.line("/run 1")
-    hanako.until("？>")
-    hanako.line("on")
-    taro.until("[telegram from Hanako] on")
+    hanako.telegram("on", taro, plugin=1)
 
 
 def a_hanging_plug_in_is_set_aside_and_the_others_go_on(board, _):
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run 2")
     taro.until("hanging")
     hanako.line("/run 2")
@@ -286,10 +336,7 @@ def a_hanging_plug_in_is_set_aside_and_the_others_go_on(board, _):
         user.until("chat> ")
     hanako.line("/run 2")
     hanako.until("was unloaded")
-    hanako.line("/run 1")
-    hanako.until("？>")
-    hanako.line("after")
-    taro.until("[telegram from Hanako] after")
+    hanako.telegram("after", taro, plugin=1)
     status = board.ctrl_c()
     board.wait_line("closed: every instance freed, every plug-in unloaded, but Misbehaving")
     assert status == 0, status
@@ -297,16 +344,13 @@ def a_hanging_plug_in_is_set_aside_and_the_others_go_on(board, _):
 
 def a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody(board, _):
     # GetUserData writes the record past the end of the plug-in's page.
-    taro, hanako = Client(board).login("Taro"), Client(board).login("Hanako")
+    taro, hanako = users(board, "Taro", "Hanako")
     taro.line("/run 2")
     taro.until("\r\n?")
     taro.line("")
     board.wait_line("crashed with exception 0xc0000005 (access violation)")
     taro.until("chat> ")
-    hanako.line("/run 1")
-    hanako.until("？>")
-    hanako.line("still here")
-    taro.until("[telegram from Hanako] still here")
+    hanako.telegram("still here", taro, plugin=1)
 
 
 # Each text a plug-in hands the host, judged as the checker judges it: the
@@ -327,10 +371,8 @@ TEXT_CASES = [
 
 
 def texts_are_judged_as_the_checker_judges_them(board, _):
-    users = []
-    for number, (name, said, when) in enumerate(TEXT_CASES, start=2):
-        user = Client(board).login(f"User{number}")
-        users.append(user)
+    everyone = users(board, *[f"User{number}" for number in range(2, 2 + len(TEXT_CASES))])
+    for number, (user, (name, said, when)) in enumerate(zip(everyone, TEXT_CASES), start=2):
         for attempt in range(2):
             if when == "load" and attempt == 0:
                 board.wait_line(said)
@@ -344,10 +386,7 @@ def texts_are_judged_as_the_checker_judges_them(board, _):
             user.until("chat> ")
         assert sum(said in line for line in board.lines) == 1, board.lines
     # The others go on.
-    users[0].line("/run 1")
-    users[0].until("？>")
-    users[0].line("fine")
-    users[1].until("[telegram from User2] fine")
+    everyone[0].telegram("fine", everyone[1], plugin=1)
 
 
 # A --lang ja board: the sysop's console lines, whole, with the checker's
@@ -360,8 +399,8 @@ JAPANESE_CONSOLE = [
     r"CH:1 花子 がログインしました（id U\d{4}）",
     r"CH:0 Taro が Quobrell を実行します",
     r"電報 CH:0 Taro -> CH:1 花子（差出人 Taro）: 「やあ」",
-    r"異常: \S+ \(.*simhost_misbehaving_CRASH\.dll\) Call\(0\) の途中で例外 0xc0000005 \(access violation\) が起きました。"
-    r"アンロードしました",
+    r"異常: \S+ \(.*simhost_misbehaving_CRASH\.dll\) Call\(0\) の途中、simhost_misbehaving_CRASH\.dll\+0x[0-9a-f]{8} で"
+    r"例外 0xc0000005 \(access violation\) が起きました。アンロードしました",
     r"掲示板を閉じます: Ctrl\+C",
     r"CH:1 花子 を止めました（Quobrell の InputLine の途中）: Call を抜けて Free\(1\)",
     r"閉じました: インスタンスをすべて解放し、プラグインをアンロードしました",
@@ -398,7 +437,9 @@ def a_japanese_board_speaks_the_sysops_language(board, _):
     hanako.until("[Taro からの電報] やあ")
     taro.until("chat> ")
     taro.line("/run 2")
-    taro.until("chat> ")
+    told = taro.until("chat> ").decode()
+    assert re.search(r"（Misbehaving は Call\(0\) の途中、simhost_misbehaving_CRASH\.dll\+0x[0-9a-f]{8} で例外 0xc0000005 "
+                     r"\(access violation\) が起きました。アンロードしました）", told), told
     board.wait_line("アンロードしました")
     hanako.line("/run 2")
     hanako.until("はアンロードされています）")
@@ -433,20 +474,29 @@ CASES = {
         (a_hanging_plug_in_is_set_aside_and_the_others_go_on, ["@CALL_HANGS"]),
         (texts_are_judged_as_the_checker_judges_them, [f"@{name}" for name, _, _ in TEXT_CASES]),
         (a_host_entry_crashing_on_a_plug_ins_buffer_holds_up_nobody, ["@USER_DATA_SHORT"]),
+        (a_plug_in_hanging_in_dllmain_stops_the_board_saying_why, ["@DLLMAIN_HANGS"]),
+        (a_plug_in_windows_cannot_load_stops_the_board_saying_why, ["@X86_64"]),
         (a_japanese_board_speaks_the_sysops_language, ["--lang", "ja", "@CRASH"]),
     ]
 }
+
+
+NEVER_LISTENING = {a_plug_in_hanging_in_dllmain_stops_the_board_saying_why,
+                   a_plug_in_windows_cannot_load_stops_the_board_saying_why}
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def quobrell_beside_it(board, folder):
     # Z:\...\Quobrell-1.00\Quobrell.dll: the unpacked file, beside the program.
     line = board.wait_line("plug-in Quobrell: ")
     assert line.split(": ", 1)[1].replace("\\", "/") == "Z:" + os.path.join(folder, "Quobrell.dll"), line
-    taro = Client(board).login("Taro")
-    taro.line("/run")
-    taro.until("？>")
-    taro.line("from the zip")
-    taro.until("[telegram from Taro] from the zip")
+    taro, = users(board, "Taro")
+    taro.telegram("from the zip", taro)
     status = board.ctrl_c()
     taro.until("the board is closing")
     board.wait_line("closed: every instance freed, every plug-in unloaded")
@@ -478,7 +528,9 @@ def main():
         options = ["--dll", dll, *[part for option in options for part in (
             ["--dll", os.path.join(sys.argv[8], f"simhost_misbehaving_{option[1:]}.dll")]
             if option.startswith("@") else [option])]]
-    return run(case, function, Board(wine_run, prefix, simhost, *options), None)
+    # A board that never says its port is given a free one.
+    port = free_port() if function in NEVER_LISTENING else 0
+    return run(case, function, Board(wine_run, prefix, simhost, *options, port=port), None)
 
 
 if __name__ == "__main__":
