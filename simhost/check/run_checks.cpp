@@ -174,7 +174,13 @@ public:
              std::span<const CheckRow> table, const std::vector<Choice>& chosen)
         : path_(path), setting_(setting), facts_(facts), coverage_(setting.Budget, bytes), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_)), placeOf_(table.size(), table.size()),
-          pool_(setting.Jobs, InProcessNames(table, chosen), path, setting.QuietMs, setting.Options),
+          pool_(setting.Jobs, InProcessNames(table, chosen),
+                [path, quietMs = setting.QuietMs, options = setting.Options](const std::string& check,
+                                                                            const std::string& plan) {
+                    Fetched fetched;
+                    fetched.Run = RunInItsProcess(check, path, quietMs, options, fetched.JobProblem, plan);
+                    return fetched;
+                }),
           promised_(pool_.Size(), 0)
     {
         for (std::size_t place = 0; place < PlansAhead; ++place) {
