@@ -182,13 +182,14 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
         context.EFlags &= ~TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
     }
-    // Stepping is slow: the checker hears of each second it took as of a
-    // host call, so that it is not counted in the call's time limit.
+    // Stepping is slow: the checker hears of each quarter second it took
+    // as of a host call, so that it is not counted in the call's time
+    // limit, which is 1 s at the least.
     const DWORD now = GetTickCount();
     State.SteppedMs += State.Chained ? now - State.LastTrap : 0;
     State.LastTrap = now;
     State.Chained = false;
-    if (State.SteppedMs >= 1000) {
+    if (State.SteppedMs >= 250) {
         State.SteppedMs = 0;
         ToChecker(Message::Alive, {});
     }
