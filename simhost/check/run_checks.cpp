@@ -8,6 +8,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -174,7 +175,13 @@ public:
              std::span<const CheckRow> table, const std::vector<Choice>& chosen)
         : path_(path), setting_(setting), facts_(facts), coverage_(setting.Budget, bytes), missing_(MissingExports(facts)),
           missingWhy_("the plug-in exports no " + Listed(missing_)), placeOf_(table.size(), table.size()),
-          pool_(setting.Jobs, InProcessNames(table, chosen), path, setting.QuietMs, setting.Options),
+          pool_(setting.Jobs, InProcessNames(table, chosen),
+                [path, quietMs = setting.QuietMs, options = setting.Options](const std::string& check,
+                                                                            const std::string& plan) {
+                    Fetched fetched;
+                    fetched.Run = RunInItsProcess(check, path, quietMs, options, fetched.JobProblem, plan);
+                    return fetched;
+                }),
           promised_(pool_.Size(), 0)
     {
         for (std::size_t place = 0; place < PlansAhead; ++place) {
@@ -266,11 +273,11 @@ private:
             return;
         }
         const std::uint32_t unspent = coverage_.Unspent();
-        const std::uint32_t open = unspent > promisedAll_ ? unspent - promisedAll_ : 0;
+        const std::uint32_t promised = std::accumulate(promised_.begin(), promised_.end(), 0U);
+        const std::uint32_t open = unspent > promised ? unspent - promised : 0;
         const std::uint32_t most = open == 0 ? 0 : std::max<std::uint32_t>(1, open / PlansAhead);
         const std::string plan = coverage_.NextPlan(most);
         promised_[place] = plan.empty() ? 0 : std::min(most, unspent);
-        promisedAll_ += promised_[place];
         pool_.Plan(place, plan);
     }
 
@@ -287,7 +294,7 @@ private:
         // In the table's order, so that the first check to meet a crash place reruns it.
         HintByRerun(gathered, std::string(row.Name), path_, setting_.QuietMs, setting_.Options, reruns_);
         coverage_.Take(gathered.Cover);
-        promisedAll_ -= promised_.at(place);
+        promised_.at(place) = 0;
         PlanFor(place + PlansAhead);
         callsMade_ = true;
         returned_ = returned_ || gathered.Returned;
@@ -335,9 +342,9 @@ private:
     // Each row's place among those run in processes; the table's size for none.
     std::vector<std::size_t> placeOf_;
     ProcessPool pool_;
-    // The calls each process planned may step, and all those not yet taken.
+    // The calls each process planned and not yet taken may step: the
+    // tally knows only what was taken.
     std::vector<std::uint32_t> promised_;
-    std::uint32_t promisedAll_ = 0;
     DWORD processMs_ = 0;
     std::optional<DWORD> fetchedAt_;
     // The breach of each convention check from the row that stands first,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <optional>
 
+#include "simhost/check/harness/quiet_clock.h"
 #include "simhost/cp932.h"
 #include "simhost/files.h"
 
@@ -248,15 +249,13 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
 
     std::string pending;
     std::uint64_t reportBytes = 0;
-    DWORD heard = GetTickCount();
+    QuietClock clock(GetTickCount());
     bool ended = false;
     for (;;) {
         const std::uint64_t before = reportBytes;
         Drain(reportRead.Get(), pending, ReportLimit, reportBytes);
         Drain(outputRead.Get(), run.Output, OutputKept, run.OutputBytes);
-        if (reportBytes != before) {
-            heard = GetTickCount();
-        }
+        const DWORD quiet = clock.Round(GetTickCount(), reportBytes != before);
         if (reportBytes > ReportLimit) {
             run.How = ChildRun::End::Flooded;
             break;
@@ -269,7 +268,7 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
             run.How = ChildRun::End::Exited;
             break;
         }
-        if (WaitForSingleObject(child.Get(), 20) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(child.Get(), QuietClock::RoundWaitMs) == WAIT_OBJECT_0) {
             ended = true;  // one more round reads what is left
             continue;
         }
@@ -277,7 +276,7 @@ ChildRun RunCheckProcess(std::string_view check, const std::string& path, DWORD 
         // the limit is on its calls, not on Windows starting a process
         // among others.
         const DWORD allowed = reportBytes == 0 ? std::max(quietMs, StartAllowanceMs) : quietMs;
-        if (quietMs != 0 && GetTickCount() - heard > allowed) {
+        if (quietMs != 0 && quiet > allowed) {
             run.How = ChildRun::End::Quiet;
             break;
         }

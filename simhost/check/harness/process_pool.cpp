@@ -4,17 +4,18 @@
 #include <exception>
 #include <utility>
 
+#include "simhost/files.h"
+
 namespace simhost::check {
 
 struct ProcessPool::Task {
     std::string Check;
     std::string Plan;
-    const std::string* Path = nullptr;
-    DWORD QuietMs = 0;
-    const std::wstring* Options = nullptr;
+    const CheckRunner* Run = nullptr;
     HANDLE Thread = nullptr;
     bool Started = false;
     bool Done = false;
+    bool Taken = false;  // handed back, or given up on while its thread runs
     Fetched Result;
 };
 
@@ -25,8 +26,7 @@ DWORD WINAPI RunTask(void* argument)
     auto& task = *static_cast<ProcessPool::Task*>(argument);
     const DWORD began = GetTickCount();
     try {
-        task.Result.Run =
-            RunInItsProcess(task.Check, *task.Path, task.QuietMs, *task.Options, task.Result.JobProblem, task.Plan);
+        task.Result = (*task.Run)(task.Check, task.Plan);
     } catch (const std::exception& failed) {
         task.Result.Run.Seen = {Outcome::Fail, std::string("the checker could not run its process: ") + failed.what()};
     }
@@ -36,20 +36,30 @@ DWORD WINAPI RunTask(void* argument)
 
 }  // namespace
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-ProcessPool::ProcessPool(std::uint32_t size, std::vector<std::string> checks, const std::string& path, DWORD quietMs,
-                         const std::wstring& options)
-    : size_(std::clamp<std::uint32_t>(size, 1, MostAtOnce)), checks_(std::move(checks)), path_(path),
-      quietMs_(quietMs), options_(options), tasks_(checks_.size())
+ProcessPool::ProcessPool(std::uint32_t size, std::vector<std::string> checks, CheckRunner run, WaitForAny wait)
+    : size_(std::clamp<std::uint32_t>(size, 1, MostAtOnce)), checks_(std::move(checks)), run_(std::move(run)),
+      wait_(wait), tasks_(checks_.size())
 {
 }
 
 ProcessPool::~ProcessPool()
 {
     // Those never fetched (a plug-in Windows refused) end as they would:
-    // each within its time limit.
+    // each within its time limit. Their threads use their tasks to the end,
+    // so where the wait fails the threads are looked at one by one.
     while (running_ > 0) {
-        WaitForOne();
+        DWORD error = 0;
+        if (WaitForOne(error)) {
+            continue;
+        }
+        for (std::unique_ptr<Task>& task : tasks_) {
+            DWORD code = STILL_ACTIVE;
+            if (task != nullptr && task->Thread != nullptr && GetExitCodeThread(task->Thread, &code) != FALSE &&
+                code != STILL_ACTIVE) {
+                Ended(*task);
+            }
+        }
+        Sleep(20);
     }
 }
 
@@ -61,9 +71,7 @@ void ProcessPool::Plan(std::size_t place, const std::string& plan)
     auto task = std::make_unique<Task>();
     task->Check = checks_[place];
     task->Plan = plan;
-    task->Path = &path_;
-    task->QuietMs = quietMs_;
-    task->Options = &options_;
+    task->Run = &run_;
     tasks_[place] = std::move(task);
     StartWhatMay();
 }
@@ -74,7 +82,7 @@ void ProcessPool::StartWhatMay()
         if (running_ >= size_) {
             return;
         }
-        if (task == nullptr || task->Started) {
+        if (task == nullptr || task->Started || task->Taken) {
             continue;
         }
         task->Started = true;
@@ -88,7 +96,15 @@ void ProcessPool::StartWhatMay()
     }
 }
 
-void ProcessPool::WaitForOne()
+void ProcessPool::Ended(Task& task)
+{
+    CloseHandle(task.Thread);
+    task.Thread = nullptr;
+    task.Done = true;
+    --running_;
+}
+
+bool ProcessPool::WaitForOne(DWORD& error)
 {
     std::vector<HANDLE> threads;
     std::vector<Task*> of;
@@ -99,30 +115,39 @@ void ProcessPool::WaitForOne()
         }
     }
     if (threads.empty()) {
-        return;
+        return true;
     }
-    const DWORD ended = WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), FALSE, INFINITE);
+    const DWORD ended = wait_(static_cast<DWORD>(threads.size()), threads.data(), FALSE, INFINITE);
     if (ended >= WAIT_OBJECT_0 && ended < WAIT_OBJECT_0 + threads.size()) {
-        Task& task = *of.at(ended - WAIT_OBJECT_0);
-        CloseHandle(task.Thread);
-        task.Thread = nullptr;
-        task.Done = true;
-        --running_;
+        Ended(*of.at(ended - WAIT_OBJECT_0));
+        return true;
     }
+    // WAIT_FAILED, or what no wait on threads for ever returns.
+    error = ended == WAIT_FAILED ? GetLastError() : ended;
+    return false;
 }
 
 Fetched ProcessPool::Fetch(std::size_t place)
 {
-    if (place >= tasks_.size() || tasks_[place] == nullptr) {
+    if (place >= tasks_.size() || tasks_[place] == nullptr || tasks_[place]->Taken) {
         Fetched none;
         none.Run.Seen = {Outcome::Fail, "the checker asked for a check's process before its plan"};
         return none;
     }
-    while (!tasks_[place]->Done) {
+    Task& task = *tasks_[place];
+    while (!task.Done) {
         StartWhatMay();
-        WaitForOne();
+        DWORD error = 0;
+        if (!WaitForOne(error)) {
+            // Its thread may still write its result: the task stays until
+            // that thread ends, and what it says is never read.
+            task.Taken = true;
+            Fetched failed;
+            failed.Run.Seen = {Outcome::Fail, "the checker could not wait for its process: " + SystemMessage(error)};
+            return failed;
+        }
     }
-    Fetched fetched = std::move(tasks_[place]->Result);
+    Fetched fetched = std::move(task.Result);
     tasks_[place].reset();
     StartWhatMay();
     return fetched;

@@ -48,7 +48,12 @@ struct TracerState {
     std::uintptr_t Previous = 0;
     std::uint32_t Steps = 0;
     DWORD Thread = 0;
-    DWORD LastAlive = 0;
+    // The time stepping took since the checker last heard of it: from each
+    // trap to the next while stepping runs on, never the time the plug-in
+    // spends out of its image or waiting.
+    DWORD LastTrap = 0;
+    bool Chained = false;  // the next trap ends a step begun at LastTrap
+    DWORD SteppedMs = 0;
     std::array<Breakpoint, MostBreakpoints> Planted{};
     std::size_t PlantedCount = 0;
 };
@@ -155,6 +160,8 @@ LONG AtBreakpoint(EXCEPTION_POINTERS* exception)
             return EXCEPTION_CONTINUE_EXECUTION;
         }
         State.Previous = address;
+        State.LastTrap = GetTickCount();
+        State.Chained = true;
         context.EFlags |= TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
     }
@@ -175,9 +182,15 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
         context.EFlags &= ~TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
     }
-    // Stepping is slow: the checker hears from it as from a host call.
-    if (const DWORD now = GetTickCount(); now - State.LastAlive >= 1000) {
-        State.LastAlive = now;
+    // Stepping is slow: the checker hears of each quarter second it took
+    // as of a host call, so that it is not counted in the call's time
+    // limit, which is 1 s at the least.
+    const DWORD now = GetTickCount();
+    State.SteppedMs += State.Chained ? now - State.LastTrap : 0;
+    State.LastTrap = now;
+    State.Chained = false;
+    if (State.SteppedMs >= 250) {
+        State.SteppedMs = 0;
         ToChecker(Message::Alive, {});
     }
     const std::uintptr_t eip = context.Eip;
@@ -190,6 +203,7 @@ LONG CALLBACK Step(EXCEPTION_POINTERS* exception)
     }
     if (InCode(eip)) {
         State.Previous = eip;
+        State.Chained = true;
         context.EFlags |= TrapFlag;
         return EXCEPTION_CONTINUE_EXECUTION;
     }
@@ -445,7 +459,8 @@ bool TraceEntry(std::size_t index, const void* entry)
     State.Previous = 0;
     State.Steps = 0;
     State.Thread = GetCurrentThreadId();
-    State.LastAlive = GetTickCount();
+    State.Chained = false;
+    State.SteppedMs = 0;
     State.Armed = true;
     Plant(State.Entry);
     return true;
