@@ -42,7 +42,7 @@ TEST(ReplySet, ReachesWhatUsersType)
     EXPECT_EQ(*lengths.rbegin(), 255U);
     // A cut at 100 bytes that counts bytes, not characters, splits "表".
     EXPECT_TRUE(std::any_of(set.begin(), set.end(), [](const ReplyText& r) {
-        return r.Bytes.size() > 101 && r.Bytes.substr(99, 2) == "\x95\x5C";
+        return r.Bytes.size() > 101 && r.Bytes[99] == '\x95' && r.Bytes[100] == '\x5C';
     }));
 }
 
